@@ -1,0 +1,11 @@
+# Native build: tests of the window-free logic, and checks of the built executables.
+file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
+add_executable(unit_tests ${UNIT_TEST_SOURCES})
+target_link_libraries(unit_tests PRIVATE tarvelle_config gtest_main)
+target_compile_options(unit_tests PRIVATE -Wall -Wextra)
+add_test(NAME unit COMMAND unit_tests)
+
+# The shipped executables must be PE files of the right machine that need only Windows' DLLs.
+set(TARVELLE_BUILD_ROOT ${CMAKE_BINARY_DIR}/.. CACHE PATH "Folder holding x86/ and x64/")
+add_test(NAME pe_imports
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-pe ${TARVELLE_BUILD_ROOT})
