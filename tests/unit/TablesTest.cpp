@@ -1,0 +1,108 @@
+// The rule and write tables, checked through what they produce: the file a press leaves behind
+// and the state a rule pass leads to.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/ProfileText.h"
+#include "config/Rules.h"
+#include "config/Writes.h"
+
+using namespace tarvelle;
+
+namespace {
+
+std::u16string U16(const wchar_t* s) { return std::u16string(s, s + std::char_traits<wchar_t>::length(s)); }
+
+std::string Apply(std::string file, const Configuration& c) {
+  for (const KeyValue& w : c.writes) file = profile::SetKey(file, U16(kSection), U16(w.key), U16(w.value));
+  return file;
+}
+
+struct Row {
+  Edition edition;
+  Driver driver;
+  Colours colours;
+  const char* file;  // what a press leaves in a file that did not exist
+  const wchar_t* tail;  // how the message ends
+};
+
+const Row kRows[] = {
+    {Edition::Bits16, Driver::First, Colours::C32K, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n",
+     L"16 bits et avec le driver Zelvane en 32 768 couleurs."},
+    {Edition::Bits16, Driver::Standard, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n",
+     L"16 bits et avec le driver Windows Standard en 256 couleurs."},
+    {Edition::Bits16, Driver::WinG, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n",
+     L"16 bits et avec le driver Microsoft WinG en 256 couleurs."},
+    {Edition::Bits32, Driver::First, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n",
+     L"32 bits et avec le driver DirectDraw en 256 couleurs."},
+    {Edition::Bits32, Driver::Standard, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n",
+     L"32 bits et avec le driver Windows Standard en 256 couleurs."},
+    {Edition::Bits32, Driver::Standard, Colours::C32K, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n",
+     L"32 bits et avec le driver Windows Standard en 32 768 couleurs."},
+    {Edition::Bits32, Driver::Standard, Colours::C16M, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n",
+     L"32 bits et avec le driver Windows Standard en 16 millions de couleurs."},
+    {Edition::Bits32, Driver::WinG, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n",
+     L"32 bits et avec le driver Microsoft WinG en 256 couleurs."},
+};
+
+TEST(WriteTable, EachChoiceWritesItsKeysInOrderAndSaysSo) {
+  const std::wstring lead =
+      L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications ";
+  for (const Row& row : kRows) {
+    const Configuration& c = ConfigurationFor(row.edition, row.driver, row.colours);
+    EXPECT_EQ(Apply("", c), row.file) << row.file;
+    EXPECT_EQ(std::wstring(c.message), lead + row.tail);
+  }
+}
+
+TEST(WriteTable, ColoursCountOnlyForThe32BitStandardDriver) {
+  for (Edition e : kEditions)
+    for (Driver d : kDrivers) {
+      const bool matters = e == Edition::Bits32 && d == Driver::Standard;
+      const std::string first = Apply("", ConfigurationFor(e, d, Colours::C256));
+      for (Colours c : kColours) {
+        if (matters) continue;
+        EXPECT_EQ(Apply("", ConfigurationFor(e, d, c)), first);
+      }
+    }
+  EXPECT_NE(Apply("", ConfigurationFor(Edition::Bits32, Driver::Standard, Colours::C32K)),
+            Apply("", ConfigurationFor(Edition::Bits32, Driver::Standard, Colours::C16M)));
+}
+
+TEST(WriteTable, SwitchingEditionKeepsTheFirstKeyOrderWithNewValues) {
+  std::string file = Apply("", ConfigurationFor(Edition::Bits32, Driver::WinG, Colours::C256));
+  file = Apply(file, ConfigurationFor(Edition::Bits16, Driver::Standard, Colours::C256));
+  EXPECT_EQ(file, "[setup]\r\nwm=134\r\ngrmode=1\r\ngrmf=4\r\n");
+  EXPECT_EQ(Apply(file, ConfigurationFor(Edition::Bits16, Driver::Standard, Colours::C256)), file);
+}
+
+TEST(RuleTable, ForcedColourIsAlwaysOneItEnables) {
+  for (Edition e : kEditions)
+    for (Driver d : kDrivers) {
+      const ColourRule& r = RuleFor(e, d);
+      if (r.forces) {
+        EXPECT_TRUE(r.enabled[Index(r.forced)]);
+        // Forcing leaves nothing else to choose.
+        for (Colours c : kColours) {
+          if (c != r.forced) EXPECT_FALSE(r.enabled[Index(c)]);
+        }
+      }
+    }
+}
+
+TEST(RuleTable, OnlyThe32BitStandardDriverLeavesTheChoiceOpen) {
+  for (Edition e : kEditions)
+    for (Driver d : kDrivers) {
+      const ColourRule& r = RuleFor(e, d);
+      const bool open = e == Edition::Bits32 && d == Driver::Standard;
+      EXPECT_EQ(!r.forces, open);
+      if (open) {
+        for (Colours c : kColours) EXPECT_TRUE(r.enabled[Index(c)]);
+      }
+      EXPECT_STREQ(r.firstDriverCaption, e == Edition::Bits16 ? L"Zelvane" : L"DirectDraw");
+    }
+  EXPECT_EQ(RuleFor(Edition::Bits16, Driver::First).forced, Colours::C32K);
+}
+
+}  // namespace
