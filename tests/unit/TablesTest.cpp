@@ -85,7 +85,9 @@ TEST(RuleTable, ForcedColourIsAlwaysOneItEnables) {
         EXPECT_TRUE(r.enabled[Index(r.forced)]);
         // Forcing leaves nothing else to choose.
         for (Colours c : kColours) {
-          if (c != r.forced) EXPECT_FALSE(r.enabled[Index(c)]);
+          if (c != r.forced) {
+            EXPECT_FALSE(r.enabled[Index(c)]);
+          }
         }
       }
     }
