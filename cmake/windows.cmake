@@ -1,0 +1,56 @@
+# Windows build: the program, and (64-bit) the tests that run under Wine.
+enable_language(RC)
+option(TARVELLE_TESTS "Build the Windows tests" ON)
+
+set(WIN_DEFINITIONS UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+    # Built for Windows XP: anything newer is looked up at run time.
+    _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600)
+set(WIN_LINK_OPTIONS -static -static-libgcc -static-libstdc++
+    -Wl,--gc-sections -Wl,--nxcompat -Wl,--dynamicbase)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,1
+       -Wl,--major-os-version,5 -Wl,--minor-os-version,1 -Wl,--large-address-aware)
+  set(RC_MACHINE_FLAGS "")
+else()
+  list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,2
+       -Wl,--major-os-version,5 -Wl,--minor-os-version,2)
+  set(RC_MACHINE_FLAGS -DTARVELLE_X64)
+endif()
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} ${RC_MACHINE_FLAGS} -I${CMAKE_SOURCE_DIR}/res -I${CMAKE_SOURCE_DIR}/src")
+set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <FLAGS> <SOURCE> <OBJECT>")
+
+target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
+target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-sections)
+
+# The layer over Win32 and the three windows.
+file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
+add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp)
+target_include_directories(tarvelle_forms PUBLIC src res)
+target_link_libraries(tarvelle_forms PUBLIC tarvelle_config comctl32 gdi32 user32 kernel32)
+target_compile_options(tarvelle_forms PRIVATE -Wall -Wextra)
+
+set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
+file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico res/*.manifest)
+set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}")
+
+add_executable(Tarvelle WIN32 src/Tarvelle.cpp ${TARVELLE_RESOURCES})
+target_link_libraries(Tarvelle PRIVATE tarvelle_forms)
+target_link_options(Tarvelle PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
+
+if(TARVELLE_TESTS)
+  # The layer and the windows, in-process against real controls and real files.
+  file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
+  add_executable(win_tests ${WIN_TEST_SOURCES} ${TARVELLE_RESOURCES})
+  target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
+  target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
+  add_test(NAME win COMMAND win_tests)
+  set_tests_properties(win PROPERTIES TIMEOUT 600)
+endif()
+
+# The console companion, and the driver that works the real program from outside.
+if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/cli.cmake)
+  include(cmake/cli.cmake)
+endif()
+if(TARVELLE_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
+  add_subdirectory(tests/e2e)
+endif()

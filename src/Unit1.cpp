@@ -1,0 +1,101 @@
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "Unit3.h"
+#include "config/Paths.h"
+#include "config/Rules.h"
+#include "config/Writes.h"
+#include "win/Dialogs.h"
+#include "win/SysUtils.h"
+
+using namespace tarvelle;
+using win::TObject;
+
+TFormPrincipal* FormPrincipal = nullptr;
+std::unique_ptr<win::TIniFile> IniFile;
+
+TFormPrincipal::TFormPrincipal() : TForm(L"TFormPrincipal", layout::kMainWindow) {
+  Build();
+  SetInitialFocus(BtnConf);
+  BtnConf.OnClick = [this](TObject* s) { BtnConfClick(s); };
+  BtnAide.OnClick = [this](TObject* s) { BtnAideClick(s); };
+  BtnAbout.OnClick = [this](TObject* s) { BtnAboutClick(s); };
+  BtnQuitter.OnClick = [this](TObject* s) { BtnQuitterClick(s); };
+  BtnDefaut.OnClick = [this](TObject* s) { BtnDefautClick(s); };
+  Timer1.OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  Timer1.SetInterval(1);
+  Timer1.SetEnabled(true);
+}
+
+win::TRadioButton& TFormPrincipal::EditionOption(Edition edition) {
+  return edition == Edition::Bits16 ? RBtn16bit : RBtn32bit;
+}
+
+win::TRadioButton& TFormPrincipal::DriverOption(Driver driver) {
+  win::TRadioButton* options[] = {&RBDrv1, &RBDrv2, &RBDrv3};
+  return *options[Index(driver)];
+}
+
+win::TRadioButton& TFormPrincipal::ColourOption(Colours colours) {
+  win::TRadioButton* options[] = {&RBC256, &RBC32K, &RBC16M};
+  return *options[Index(colours)];
+}
+
+void TFormPrincipal::Timer1Timer(TObject*) {
+  // The editions and the drivers are separate tests, each reading the selection afresh.
+  for (Edition edition : kEditions) {
+    if (!EditionOption(edition).Checked()) continue;
+    RBDrv1.SetCaption(RuleFor(edition, Driver::First).firstDriverCaption);
+    for (Driver driver : kDrivers) {
+      if (!DriverOption(driver).Checked()) continue;
+      const ColourRule& rule = RuleFor(edition, driver);
+      // Enabling comes first, so a forced colour is never disabled as it is selected.
+      for (Colours colours : kColours) ColourOption(colours).SetEnabled(rule.enabled[Index(colours)]);
+      if (rule.forces) ColourOption(rule.forced).SetChecked(true);
+    }
+  }
+}
+
+void TFormPrincipal::BtnDefautClick(TObject*) {
+  RBtn32bit.SetChecked(true);
+  RBDrv2.SetChecked(true);
+  RBC16M.SetChecked(true);
+  EditOptions1.SetText(kDefaultDirectory);
+  EditOptions2.SetText(kDefaultName);
+}
+
+void TFormPrincipal::BtnConfClick(TObject*) {
+  IniFile = std::make_unique<win::TIniFile>(paths::ComposeIniPath(EditOptions1.Text(), EditOptions2.Text()));
+  if (RBtn16bit.Checked()) WriteConfig16bit();
+  if (RBtn32bit.Checked()) WriteConfig32bit();
+}
+
+void TFormPrincipal::WriteConfig16bit() { WriteConfig(Edition::Bits16); }
+
+void TFormPrincipal::WriteConfig32bit() { WriteConfig(Edition::Bits32); }
+
+void TFormPrincipal::WriteConfig(Edition edition) {
+  // One failure scope: the first write that fails ends it, and keys written before it stay.
+  try {
+    Colours colours = Colours::C256;
+    for (Colours c : kColours)
+      if (ColourOption(c).Checked()) {
+        colours = c;
+        break;
+      }
+    for (Driver driver : kDrivers) {
+      if (!DriverOption(driver).Checked()) continue;
+      const Configuration& configuration = ConfigurationFor(edition, driver, colours);
+      for (const KeyValue& write : configuration.writes) IniFile->WriteString(kSection, write.key, write.value);
+      win::MessageDlg(configuration.message, win::mtInformation, win::MsgDlgButtons(win::mbOK), 0);
+    }
+  } catch (const win::Exception&) {
+    win::MessageDlg(kWriteFailedMessage, win::mtError, win::MsgDlgButtons(win::mbOK), 0);
+  }
+}
+
+void TFormPrincipal::BtnAideClick(TObject*) { FormAide->Show(); }
+
+void TFormPrincipal::BtnAboutClick(TObject*) { FormAbout->Show(); }
+
+void TFormPrincipal::BtnQuitterClick(TObject*) { Close(); }

@@ -1,0 +1,16 @@
+#include "Unit2.h"
+
+#include "Unit1.h"
+
+TFormAide* FormAide = nullptr;
+
+TFormAide::TFormAide() : TForm(L"TFormAide", layout::kHelpWindow) {
+  Build();
+  SetInitialFocus(BtnFermer);
+  BtnFermer.OnClick = [this](win::TObject* s) { BtnFermerClick(s); };
+}
+
+void TFormAide::BtnFermerClick(win::TObject*) {
+  Hide();
+  FormPrincipal->Show();
+}

@@ -1,0 +1,16 @@
+#include "Unit3.h"
+
+#include "Unit1.h"
+
+TFormAbout* FormAbout = nullptr;
+
+TFormAbout::TFormAbout() : TForm(L"TFormAbout", layout::kAboutWindow) {
+  Build();
+  SetInitialFocus(BtnOK);
+  BtnOK.OnClick = [this](win::TObject* s) { BtnOKClick(s); };
+}
+
+void TFormAbout::BtnOKClick(win::TObject*) {
+  Hide();
+  FormPrincipal->Show();
+}

@@ -1,0 +1,90 @@
+#include "win/Dialogs.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "win/Forms.h"
+
+namespace win {
+namespace {
+
+MessageDlgPresenter& Presenter() {
+  static MessageDlgPresenter presenter;
+  return presenter;
+}
+
+thread_local HHOOK centreHook = nullptr;
+
+// Centres the box on the screen as it is about to appear.
+LRESULT CALLBACK CentreOnScreen(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    RECT r;
+    if (GetWindowRect(box, &r)) {
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      SetWindowPos(box, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0,
+                   0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    HHOOK hook = centreHook;
+    centreHook = nullptr;
+    UnhookWindowsHookEx(hook);
+    return 0;
+  }
+  return CallNextHookEx(centreHook, code, wParam, lParam);
+}
+
+BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
+  if (IsWindowVisible(window) && IsWindowEnabled(window))
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+int ShowBox(const std::wstring& text, TMsgDlgType type) {
+  HWND owner = nullptr;
+  if (Application && Application->MainForm()) owner = Application->MainForm()->Handle();
+  // Like the program's own modal windows, the box holds every window of the program, not
+  // only the main one.
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
+  for (HWND w : disabled)
+    if (w != owner) EnableWindow(w, FALSE);
+  UINT icon = MB_ICONINFORMATION;
+  if (type == mtError) icon = MB_ICONERROR;
+  else if (type == mtWarning) icon = MB_ICONWARNING;
+  else if (type == mtConfirmation) icon = MB_ICONQUESTION;
+  centreHook = SetWindowsHookExW(WH_CBT, CentreOnScreen, nullptr, GetCurrentThreadId());
+  MessageBoxW(owner, text.c_str(), MessageDlgTitle(type), MB_OK | icon | MB_SETFOREGROUND);
+  if (centreHook) {
+    UnhookWindowsHookEx(centreHook);
+    centreHook = nullptr;
+  }
+  for (HWND w : disabled)
+    if (w != owner && IsWindow(w)) EnableWindow(w, TRUE);
+  return mrOk;
+}
+
+}  // namespace
+
+const wchar_t* MessageDlgTitle(TMsgDlgType DlgType) {
+  switch (DlgType) {
+    case mtError: return L"Erreur";
+    case mtWarning: return L"Avertissement";
+    case mtConfirmation: return L"Confirmation";
+    case mtInformation: return L"Information";
+    default: return L"";
+  }
+}
+
+int MessageDlg(const std::wstring& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
+  if (Presenter()) return Presenter()(Msg, DlgType, Buttons, HelpCtx);
+  return ShowBox(Msg, DlgType);
+}
+
+MessageDlgPresenter SetMessageDlgPresenter(MessageDlgPresenter presenter) {
+  MessageDlgPresenter previous = std::move(Presenter());
+  Presenter() = std::move(presenter);
+  return previous;
+}
+
+}  // namespace win

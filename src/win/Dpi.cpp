@@ -1,0 +1,56 @@
+#include "win/Dpi.h"
+
+#include "win/Handles.h"
+
+namespace win {
+namespace {
+
+template <class F>
+F Lookup(const char* name) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+}  // namespace
+
+UINT SystemDpi() {
+  ScreenDC dc;
+  const int dpi = dc.get() ? GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+UINT DpiForWindow(HWND window) {
+  using Fn = UINT(WINAPI*)(HWND);
+  static const Fn getDpiForWindow = Lookup<Fn>("GetDpiForWindow");
+  if (getDpiForWindow && window) {
+    const UINT dpi = getDpiForWindow(window);
+    if (dpi) return dpi;
+  }
+  return SystemDpi();
+}
+
+RECT AdjustForDpi(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
+  using Fn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const Fn adjustForDpi = Lookup<Fn>("AdjustWindowRectExForDpi");
+  RECT r = client;
+  if (!adjustForDpi || !adjustForDpi(&r, style, FALSE, exStyle, dpi)) {
+    r = client;
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  }
+  return r;
+}
+
+void BecomeDpiAware() {
+  using ContextFn = BOOL(WINAPI*)(HANDLE);
+  using AwareFn = BOOL(WINAPI*)();
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then _PER_MONITOR_AWARE.
+  if (auto setContext = Lookup<ContextFn>("SetProcessDpiAwarenessContext")) {
+    if (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) ||
+        setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3))))
+      return;
+    if (GetLastError() == ERROR_ACCESS_DENIED) return;  // already set, by the manifest
+  }
+  if (auto setAware = Lookup<AwareFn>("SetProcessDPIAware")) setAware();
+}
+
+}  // namespace win

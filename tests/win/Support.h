@@ -1,0 +1,82 @@
+// Helpers for the tests that run under Wine against real windows.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win/Dialogs.h"
+#include "win/Forms.h"
+
+namespace testing_support {
+
+// Records every message a set of controls receives, as Wine's own control tests do.
+class MessageLog {
+ public:
+  MessageLog() = default;
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+  ~MessageLog();
+  void Watch(HWND window);
+  const std::vector<UINT>& Messages() const { return messages_; }
+  void Clear() { messages_.clear(); }
+  bool Saw(UINT message) const;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+  struct Watched {
+    HWND window;
+    WNDPROC original;
+  };
+  std::vector<Watched> watched_;
+  std::vector<UINT> messages_;
+};
+
+// Dispatches messages until the condition holds or the time is up; returns the condition.
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+
+// A box the program would have shown.
+struct ShownBox {
+  std::wstring text;
+  win::TMsgDlgType type;
+  win::TMsgDlgButtons buttons;
+  int helpContext;
+};
+
+// Catches the boxes instead of showing them, for the life of the object.
+class BoxRecorder {
+ public:
+  BoxRecorder();
+  ~BoxRecorder();
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+  std::vector<ShownBox> boxes;
+  // Runs while a box is "open", before it is dismissed.
+  std::function<void(const ShownBox&)> whileOpen;
+
+ private:
+  win::MessageDlgPresenter previous_;
+};
+
+// A fresh folder under the Wine prefix's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::wstring& Path() const { return path_; }
+  std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+  // Names of what the folder holds.
+  std::vector<std::wstring> Entries() const;
+
+ private:
+  std::wstring path_;
+};
+
+bool Exists(const std::wstring& path);
+std::string ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+
+}  // namespace testing_support
