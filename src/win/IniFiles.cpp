@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "config/Paths.h"
 #include "config/ProfileText.h"
 #include "win/Handles.h"
@@ -103,9 +105,21 @@ void Write(const std::wstring& path, const std::wstring& section, const std::wst
   Replace(path, updated, attributes);
 }
 
+TIniFile::WriteHook& BeforeWrite() {
+  static TIniFile::WriteHook hook;
+  return hook;
+}
+
 }  // namespace
 
+TIniFile::WriteHook TIniFile::SetBeforeWriteHook(WriteHook hook) {
+  WriteHook previous = std::move(BeforeWrite());
+  BeforeWrite() = std::move(hook);
+  return previous;
+}
+
 void TIniFile::WriteString(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value) {
+  if (BeforeWrite()) BeforeWrite()(fileName_, Ident);
   try {
     Write(fileName_, Section, Ident, Value);
   } catch (const WriteFailed&) {

@@ -1,0 +1,345 @@
+// The main window's option rules, defaults and configuration writer, on real controls and
+// real files, reached the way a user gets there.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "Support.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "config/Writes.h"
+
+using namespace testing_support;
+using win::TRadioButton;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Initialize();
+    app.SetTitle(L"Tarvelle 1.1");
+    app.CreateForm(FormPrincipal);
+    app.CreateForm(FormAide);
+    app.CreateForm(FormAbout);
+    form = FormPrincipal;
+    form->Show();
+    auto pass = form->Timer1.OnTimer;
+    form->Timer1.OnTimer = [this, pass](win::TObject* s) {
+      pass(s);
+      ++passes;
+    };
+  }
+  void TearDown() override {
+    FormPrincipal = nullptr;
+    FormAide = nullptr;
+    FormAbout = nullptr;
+    IniFile.reset();
+  }
+  // Lets the timer run the rule pass a few times, as it does between a user's clicks.
+  void LetPassesRun() {
+    const int target = passes + 3;
+    ASSERT_TRUE(PumpUntil([&] { return passes >= target; })) << "the rule pass stopped running";
+  }
+  void Click(win::TControl& control) { SendMessageW(control.Handle(), BM_CLICK, 0, 0); }
+  void Choose(tarvelle::Edition e, tarvelle::Driver d) {
+    Click(form->EditionOption(e));
+    Click(form->DriverOption(d));
+    LetPassesRun();
+  }
+  std::array<bool, 3> EnabledColours() {
+    return {form->RBC256.Enabled(), form->RBC32K.Enabled(), form->RBC16M.Enabled()};
+  }
+  TRadioButton* CheckedColour() {
+    TRadioButton* found = nullptr;
+    for (TRadioButton* r : {&form->RBC256, &form->RBC32K, &form->RBC16M})
+      if (r->Checked()) {
+        EXPECT_EQ(found, nullptr) << "two colours selected";
+        found = r;
+      }
+    return found;
+  }
+
+  win::TApplication app;
+  TFormPrincipal* form = nullptr;
+  int passes = 0;
+};
+
+using tarvelle::Colours;
+using tarvelle::Driver;
+using tarvelle::Edition;
+
+TEST_F(MainWindow, StartsWithTheDesignedSelection) {
+  EXPECT_TRUE(form->RBtn16bit.Checked());
+  EXPECT_TRUE(form->RBDrv2.Checked());
+  EXPECT_TRUE(form->RBC256.Checked());
+  EXPECT_EQ(form->EditOptions1.Text(), L"C:\\Windows");
+  EXPECT_EQ(form->EditOptions2.Text(), L"Zelva");
+  EXPECT_EQ(form->RBDrv1.Caption(), L"&Zelvane");
+  for (TRadioButton* r : {&form->RBtn16bit, &form->RBtn32bit, &form->RBDrv1, &form->RBDrv2, &form->RBDrv3,
+                          &form->RBC256, &form->RBC32K, &form->RBC16M})
+    EXPECT_TRUE(r->Enabled());
+  LetPassesRun();
+  // The rule pass's caption has no accelerator.
+  EXPECT_EQ(form->RBDrv1.Caption(), L"Zelvane");
+  wchar_t shown[64];
+  GetWindowTextW(form->RBDrv1.Handle(), shown, 64);
+  EXPECT_STREQ(shown, L"Zelvane");
+}
+
+struct RuleCase {
+  Edition edition;
+  Driver driver;
+  const wchar_t* caption;
+  std::array<bool, 3> enabled;
+  Colours selected;
+};
+
+TEST_F(MainWindow, EachEditionAndDriverLeadsToItsColours) {
+  const RuleCase cases[] = {
+      {Edition::Bits16, Driver::First, L"Zelvane", {false, true, false}, Colours::C32K},
+      {Edition::Bits16, Driver::Standard, L"Zelvane", {true, false, false}, Colours::C256},
+      {Edition::Bits16, Driver::WinG, L"Zelvane", {true, false, false}, Colours::C256},
+      {Edition::Bits32, Driver::First, L"DirectDraw", {true, false, false}, Colours::C256},
+      {Edition::Bits32, Driver::Standard, L"DirectDraw", {true, true, true}, Colours::C16M},
+      {Edition::Bits32, Driver::WinG, L"DirectDraw", {true, false, false}, Colours::C256},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edition " << int(c.edition) << ", driver " << int(c.driver));
+    // Start each time from the choice that leaves every colour open, with 16 million chosen.
+    Choose(Edition::Bits32, Driver::Standard);
+    Click(form->RBC16M);
+    LetPassesRun();
+    ASSERT_TRUE(form->RBC16M.Checked());
+    Choose(c.edition, c.driver);
+    EXPECT_EQ(form->RBDrv1.Caption(), c.caption);
+    EXPECT_EQ(EnabledColours(), c.enabled);
+    EXPECT_EQ(CheckedColour(), &form->ColourOption(c.selected));
+    EXPECT_TRUE(form->DriverOption(c.driver).Checked());
+    EXPECT_TRUE(form->EditionOption(c.edition).Checked());
+  }
+}
+
+TEST_F(MainWindow, Any32BitStandardColourChoiceSurvivesThePass) {
+  Choose(Edition::Bits32, Driver::Standard);
+  for (TRadioButton* r : {&form->RBC32K, &form->RBC256, &form->RBC16M}) {
+    Click(*r);
+    LetPassesRun();
+    EXPECT_EQ(CheckedColour(), r);
+    EXPECT_EQ(EnabledColours(), (std::array<bool, 3>{true, true, true}));
+  }
+}
+
+TEST_F(MainWindow, SwitchingEditionRenamesTheFirstDriverOnly) {
+  Choose(Edition::Bits16, Driver::WinG);
+  Click(form->RBtn32bit);
+  LetPassesRun();
+  EXPECT_EQ(form->RBDrv1.Caption(), L"DirectDraw");
+  EXPECT_TRUE(form->RBDrv3.Checked());
+  Click(form->RBtn16bit);
+  LetPassesRun();
+  EXPECT_EQ(form->RBDrv1.Caption(), L"Zelvane");
+  EXPECT_TRUE(form->RBDrv3.Checked());
+}
+
+TEST_F(MainWindow, DefaultsSelectWithoutTouchingTheEnabledFlags) {
+  Choose(Edition::Bits16, Driver::First);
+  ASSERT_TRUE(form->RBC32K.Checked());
+  form->EditOptions1.SetText(L"");
+  form->EditOptions2.SetText(L"autre");
+  const auto enabledBefore = EnabledColours();
+  form->BtnDefaut.Click();
+  EXPECT_TRUE(form->RBtn32bit.Checked());
+  EXPECT_FALSE(form->RBtn16bit.Checked());
+  EXPECT_TRUE(form->RBDrv2.Checked());
+  EXPECT_FALSE(form->RBDrv1.Checked());
+  EXPECT_EQ(CheckedColour(), &form->RBC16M);
+  EXPECT_EQ(form->EditOptions1.Text(), L"C:\\Windows");
+  EXPECT_EQ(form->EditOptions2.Text(), L"Zelva");
+  EXPECT_EQ(EnabledColours(), enabledBefore) << "the button itself changed enabled flags";
+  LetPassesRun();
+  EXPECT_EQ(EnabledColours(), (std::array<bool, 3>{true, true, true}));
+  EXPECT_EQ(CheckedColour(), &form->RBC16M);
+}
+
+TEST_F(MainWindow, APassOnAnUnchangedSelectionSendsNothing) {
+  Choose(Edition::Bits16, Driver::First);
+  MessageLog log;
+  for (TRadioButton* r : {&form->RBtn16bit, &form->RBtn32bit, &form->RBDrv1, &form->RBDrv2, &form->RBDrv3,
+                          &form->RBC256, &form->RBC32K, &form->RBC16M})
+    log.Watch(r->Handle());
+  log.Watch(form->EditOptions1.Handle());
+  log.Watch(form->EditOptions2.Handle());
+  LetPassesRun();
+  for (int i = 0; i < 10; ++i) form->Timer1Timer(&form->Timer1);
+  EXPECT_TRUE(log.Messages().empty()) << "first message: 0x" << std::hex << log.Messages().front();
+}
+
+TEST_F(MainWindow, FieldsAreNeverRefilled) {
+  form->EditOptions1.SetText(L"");
+  form->EditOptions2.SetText(L"  nom  ");
+  LetPassesRun();
+  BoxRecorder boxes;
+  form->BtnConf.Click();
+  LetPassesRun();
+  EXPECT_EQ(form->EditOptions1.Text(), L"");
+  EXPECT_EQ(form->EditOptions2.Text(), L"  nom  ");
+}
+
+// ----------------------------------------------------------------------------------------------
+// "&Configurer"
+
+struct WriteCase {
+  Edition edition;
+  Driver driver;
+  Colours colours;
+  const char* file;
+  const wchar_t* tail;
+};
+
+const wchar_t kLead[] = L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications ";
+
+class Configure : public MainWindow {
+ protected:
+  void Select(Edition e, Driver d, Colours c) {
+    Choose(e, d);
+    Click(form->ColourOption(c));
+    LetPassesRun();
+  }
+  void PointAt(const std::wstring& directory, const std::wstring& name) {
+    form->EditOptions1.SetText(directory);
+    form->EditOptions2.SetText(name);
+  }
+  std::array<bool, 8> Selection() {
+    std::array<bool, 8> s{};
+    int i = 0;
+    for (TRadioButton* r : {&form->RBtn16bit, &form->RBtn32bit, &form->RBDrv1, &form->RBDrv2, &form->RBDrv3,
+                            &form->RBC256, &form->RBC32K, &form->RBC16M})
+      s[i++] = r->Checked() * 2 + r->Enabled();
+    return s;
+  }
+  TempDir dir;
+};
+
+TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
+  const WriteCase cases[] = {
+      {Edition::Bits16, Driver::First, Colours::C32K, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n",
+       L"16 bits et avec le driver Zelvane en 32 768 couleurs."},
+      {Edition::Bits16, Driver::Standard, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n",
+       L"16 bits et avec le driver Windows Standard en 256 couleurs."},
+      {Edition::Bits16, Driver::WinG, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n",
+       L"16 bits et avec le driver Microsoft WinG en 256 couleurs."},
+      {Edition::Bits32, Driver::First, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n",
+       L"32 bits et avec le driver DirectDraw en 256 couleurs."},
+      {Edition::Bits32, Driver::Standard, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n",
+       L"32 bits et avec le driver Windows Standard en 256 couleurs."},
+      {Edition::Bits32, Driver::Standard, Colours::C32K, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n",
+       L"32 bits et avec le driver Windows Standard en 32 768 couleurs."},
+      {Edition::Bits32, Driver::Standard, Colours::C16M, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n",
+       L"32 bits et avec le driver Windows Standard en 16 millions de couleurs."},
+      {Edition::Bits32, Driver::WinG, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n",
+       L"32 bits et avec le driver Microsoft WinG en 256 couleurs."},
+  };
+  int n = 0;
+  for (const WriteCase& c : cases) {
+    const std::wstring name = L"case" + std::to_wstring(++n);
+    SCOPED_TRACE(testing::Message() << "case " << n);
+    Select(c.edition, c.driver, c.colours);
+    PointAt(dir.Path(), name);
+    BoxRecorder boxes;
+    std::string fileWhenShown;
+    boxes.whileOpen = [&](const ShownBox&) { fileWhenShown = ReadBytes(dir.File(name + L".ini")); };
+    const auto before = Selection();
+    form->BtnConf.Click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].type, win::mtInformation);
+    EXPECT_EQ(boxes.boxes[0].text, kLead + std::wstring(c.tail));
+    EXPECT_EQ(boxes.boxes[0].buttons, win::MsgDlgButtons(win::mbOK));
+    EXPECT_EQ(boxes.boxes[0].helpContext, 0);
+    // The message comes once every write is in the file.
+    EXPECT_EQ(fileWhenShown, c.file);
+    EXPECT_EQ(ReadBytes(dir.File(name + L".ini")), c.file);
+    EXPECT_EQ(Selection(), before);
+    EXPECT_EQ(form->EditOptions1.Text(), dir.Path());
+  }
+  ASSERT_TRUE(IniFile);
+  EXPECT_EQ(IniFile->FileName(), dir.File(L"case8.ini"));
+}
+
+TEST_F(Configure, TheDefaultsOfTheWindowWriteThe16BitStandardConfiguration) {
+  PointAt(dir.Path() + L"\\", L"Zelva");  // a doubled separator goes through as composed
+  BoxRecorder boxes;
+  form->BtnConf.Click();
+  EXPECT_EQ(ReadBytes(dir.File(L"Zelva.ini")), "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(IniFile->FileName(), dir.Path() + L"\\\\Zelva.ini");
+  // An empty name gives a file called ".ini".
+  PointAt(dir.Path(), L"");
+  form->BtnConf.Click();
+  EXPECT_EQ(ReadBytes(dir.File(L".ini")), "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
+}
+
+TEST_F(Configure, AnExistingFileKeepsEverythingButTheThreeKeys) {
+  const std::string before =
+      "; my notes\r\n[display]\r\nmode=full\r\n\r\n[Setup]\r\nGRMODE=9\r\nsound=on\r\n; end of setup\r\n[last]\r\nk=v";
+  WriteBytes(dir.File(L"Zelva.ini"), before);
+  PointAt(dir.Path(), L"Zelva");
+  Select(Edition::Bits32, Driver::Standard, Colours::C32K);
+  BoxRecorder boxes;
+  form->BtnConf.Click();
+  const std::string after =
+      "; my notes\r\n[display]\r\nmode=full\r\n\r\n[Setup]\r\nGRMODE=2\r\nsound=on\r\nwm=6\r\ngrmf=6\r\n"
+      "; end of setup\r\n[last]\r\nk=v";
+  EXPECT_EQ(ReadBytes(dir.File(L"Zelva.ini")), after);
+  // Pressing again writes the same values and says so again; the file stays the same.
+  form->BtnConf.Click();
+  EXPECT_EQ(ReadBytes(dir.File(L"Zelva.ini")), after);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, boxes.boxes[1].text);
+}
+
+TEST_F(Configure, AMissingDirectoryShowsOnlyTheErrorBox) {
+  PointAt(dir.File(L"nowhere"), L"Zelva");
+  for (Edition e : {Edition::Bits16, Edition::Bits32}) {
+    Choose(e, Driver::Standard);
+    BoxRecorder boxes;
+    const auto before = Selection();
+    form->BtnConf.Click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].type, win::mtError);
+    EXPECT_EQ(boxes.boxes[0].text, tarvelle::kWriteFailedMessage);
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_EQ(Selection(), before);
+    EXPECT_EQ(form->EditOptions1.Text(), dir.File(L"nowhere"));
+  }
+}
+
+TEST_F(Configure, ALaterFailureEndsTheWriterAndKeepsTheKeysWrittenBefore) {
+  struct Case {
+    Edition edition;
+    const wchar_t* failingKey;
+    const char* left;
+  };
+  const Case cases[] = {
+      {Edition::Bits16, L"grmode", "[setup]\r\nwm=134\r\ngrmf=4\r\n"},
+      {Edition::Bits32, L"grmf", "[setup]\r\nwm=6\r\ngrmode=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = dir.File(c.failingKey + std::wstring(L".ini"));
+    PointAt(dir.Path(), c.failingKey);
+    Choose(c.edition, Driver::Standard);
+    // The file turns read-only just before the chosen write, as if another program did it.
+    auto previous = win::TIniFile::SetBeforeWriteHook([&](const std::wstring& file, const std::wstring& key) {
+      if (key == c.failingKey) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    });
+    BoxRecorder boxes;
+    form->BtnConf.Click();
+    win::TIniFile::SetBeforeWriteHook(previous);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].type, win::mtError);
+    EXPECT_EQ(ReadBytes(path), c.left);
+  }
+}
+
+}  // namespace
