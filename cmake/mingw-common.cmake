@@ -1,7 +1,8 @@
-# The posix thread model gives the standard threading types GoogleTest needs; linked
-# statically, it adds no DLL.
-set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
+# TOOLCHAIN_THREADS picks the compiler's thread model: win32 for the shipped 32-bit program
+# (the posix runtime calls functions Windows XP lacks), posix where GoogleTest needs the
+# standard threading types. Linked statically, neither adds a DLL.
+set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-${TOOLCHAIN_THREADS})
+set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-${TOOLCHAIN_THREADS})
 set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
