@@ -413,7 +413,7 @@ void TForm::ApplyDpi(UINT dpi, const RECT* suggested) {
 
 void TForm::Show() {
   HWND h = Handle();
-  if (Application && IsIconic(Application->Handle())) ShowWindow(Application->Handle(), SW_RESTORE);
+  if (Application && IsIconic(Application->Handle())) Application->Restore();
   ShowWindow(h, IsIconic(h) ? SW_RESTORE : SW_SHOW);
   SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(h);
@@ -478,7 +478,7 @@ LRESULT TForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       // Minimising goes through the taskbar window, which hides every window of the program.
       if ((wParam & 0xFFF0) == SC_MINIMIZE && Application) {
-        ShowWindow(Application->Handle(), SW_MINIMIZE);
+        Application->Minimize();
         return 0;
       }
       break;
@@ -499,6 +499,10 @@ TApplication::TApplication() { Application = this; }
 TApplication::~TApplication() {
   forms_.clear();
   window_.reset();
+  // A quit request the loop never took must not end the next application on this thread.
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   if (Application == this) Application = nullptr;
 }
 
@@ -566,6 +570,25 @@ void TApplication::Terminate() {
   PostQuitMessage(0);
 }
 
+void TApplication::Minimize() {
+  if (IsIconic(window_.get())) return;
+  hiddenByMinimize_.clear();
+  for (auto& form : forms_)
+    if (form->Visible()) {
+      hiddenByMinimize_.push_back(form->Handle());
+      ShowWindow(form->Handle(), SW_HIDE);
+    }
+  ShowWindow(window_.get(), SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+  if (IsIconic(window_.get())) ShowWindow(window_.get(), SW_RESTORE);
+  for (HWND w : hiddenByMinimize_)
+    if (IsWindow(w)) ShowWindow(w, SW_SHOWNA);
+  hiddenByMinimize_.clear();
+  if (mainForm_) SetActiveWindow(mainForm_->Handle());
+}
+
 void TApplication::ShowException(const std::exception* error) {
   std::wstring text = L"Une erreur inattendue s'est produite.";
   if (auto* own = dynamic_cast<const Exception*>(error)) text = own->Message();
@@ -575,6 +598,13 @@ void TApplication::ShowException(const std::exception* error) {
 LRESULT CALLBACK TApplication::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TApplication* self = Application;
   switch (message) {
+    case WM_SYSCOMMAND:
+      // The taskbar button restores the whole program.
+      if ((wParam & 0xFFF0) == SC_RESTORE && self) {
+        self->Restore();
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
       // "Close" from the taskbar button.
       if (self && self->mainForm_) self->mainForm_->Close();

@@ -210,6 +210,9 @@ class TApplication : public TObject {
   void Run();
   // Ends the message loop; the windows go with the application object.
   void Terminate();
+  // Minimising goes through the taskbar window and takes every window of the program along.
+  void Minimize();
+  void Restore();
   bool Terminated() const { return terminated_; }
   // The last-chance handler for anything raised inside a message handler.
   void ShowException(const std::exception* error);
@@ -224,6 +227,7 @@ class TApplication : public TObject {
   UniqueWindow window_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
+  std::vector<HWND> hiddenByMinimize_;
   bool terminated_ = false;
 };
 

@@ -1,0 +1,193 @@
+// The three windows as built: frames, sizes and places, hints, the taskbar window, and how the
+// secondary windows come and go.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+
+#include "Support.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Initialize();
+    app.SetTitle(L"Tarvelle 1.1");
+    app.CreateForm(FormPrincipal);
+    app.CreateForm(FormAide);
+    app.CreateForm(FormAbout);
+    FormPrincipal->Show();
+  }
+  void TearDown() override {
+    FormPrincipal = nullptr;
+    FormAide = nullptr;
+    FormAbout = nullptr;
+  }
+  win::TApplication app;
+};
+
+LONG_PTR Style(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE); }
+LONG_PTR ExStyle(HWND w) { return GetWindowLongPtrW(w, GWL_EXSTYLE); }
+
+SIZE ClientSize(HWND w) {
+  RECT r;
+  GetClientRect(w, &r);
+  return SIZE{r.right, r.bottom};
+}
+
+TEST_F(Windows, FramesSizesAndPlacesAreAsDesigned) {
+  const UINT dpi = FormPrincipal->Dpi();
+  auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  struct Case {
+    win::TForm* form;
+    const wchar_t* caption;
+    int width, height;
+    bool dialogFrame;
+  };
+  for (const Case& c : {Case{FormPrincipal, L"Tarvelle - Version 1.1 (ZLV)", 430, 437, false},
+                        Case{FormAide, L"Aide sur le programme", 362, 398, true},
+                        Case{FormAbout, L"A propos de...", 203, 348, true}}) {
+    HWND h = c.form->Handle();
+    wchar_t caption[64];
+    GetWindowTextW(h, caption, 64);
+    EXPECT_STREQ(caption, c.caption);
+    const SIZE size = ClientSize(h);
+    EXPECT_EQ(size.cx, scaled(c.width)) << caption;
+    EXPECT_EQ(size.cy, scaled(c.height)) << caption;
+    EXPECT_FALSE(Style(h) & (WS_THICKFRAME | WS_MAXIMIZEBOX)) << caption;
+    EXPECT_TRUE(Style(h) & WS_SYSMENU) << caption;
+    EXPECT_EQ((Style(h) & WS_MINIMIZEBOX) != 0, !c.dialogFrame) << caption;
+    EXPECT_EQ((ExStyle(h) & WS_EX_DLGMODALFRAME) != 0, c.dialogFrame) << caption;
+    // Owned by the taskbar window, so only that one has a taskbar button.
+    EXPECT_EQ(GetWindow(h, GW_OWNER), app.Handle());
+  }
+  RECT r;
+  GetWindowRect(FormAide->Handle(), &r);
+  EXPECT_EQ(r.left, scaled(129));
+  EXPECT_EQ(r.top, scaled(20));
+  GetWindowRect(FormAbout->Handle(), &r);
+  EXPECT_EQ(r.left, scaled(570));
+  EXPECT_EQ(r.top, scaled(140));
+  GetWindowRect(FormPrincipal->Handle(), &r);
+  EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+}
+
+TEST_F(Windows, OnlyTheMainWindowShowsAtStartAndTheTaskbarCarriesTheTitle) {
+  EXPECT_TRUE(FormPrincipal->Visible());
+  EXPECT_FALSE(FormAide->Visible());
+  EXPECT_FALSE(FormAbout->Visible());
+  wchar_t title[32];
+  GetWindowTextW(app.Handle(), title, 32);
+  EXPECT_STREQ(title, L"Tarvelle 1.1");
+  EXPECT_EQ(GetWindow(app.Handle(), GW_OWNER), nullptr);
+  EXPECT_EQ(GetFocus(), FormPrincipal->BtnConf.Handle());
+}
+
+TEST_F(Windows, HintsBelongToTheButtonsAndFieldsOnly) {
+  TFormPrincipal& f = *FormPrincipal;
+  const std::map<HWND, std::wstring> expected = {
+      {f.EditOptions1.Handle(),
+       L"Emplacement dans lequel créer le fichier. Ce doit être normalement votre répertoire Windows."},
+      {f.EditOptions2.Handle(),
+       L"Nom à donner au fichier de configuration. Il doit normalement s'appeler Zelva, le programme ajoutera "
+       L"l'extension .ini pour vous."},
+      {f.BtnDefaut.Handle(), L"Ce bouton permet de restaurer les options par défaut."},
+      {f.BtnConf.Handle(), L"Cliquez ici pour configurer le gestionnaire avec les options sélectionnées."},
+      {f.BtnAide.Handle(), L"Affiche l'aide sur ce programme."},
+      {f.BtnAbout.Handle(),
+       L"Affiche des informations sur le programme : nom, auteur et numéro de version."},
+      {f.BtnQuitter.Handle(), L"Ferme la fenêtre du programme."},
+  };
+  HWND tip = f.ToolTip();
+  ASSERT_TRUE(tip);
+  const int count = static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+  EXPECT_EQ(count, static_cast<int>(expected.size()));
+  std::map<HWND, std::wstring> found;
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[512] = {};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.lpszText = text;
+    ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti)));
+    found[reinterpret_cast<HWND>(ti.uId)] = text;
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(FormAide->ToolTip() ? SendMessageW(FormAide->ToolTip(), TTM_GETTOOLCOUNT, 0, 0) : 0, 0);
+}
+
+TEST_F(Windows, SecondaryWindowsOpenOnceAndHideAgain) {
+  FormPrincipal->BtnAide.Click();
+  FormPrincipal->BtnAide.Click();
+  FormPrincipal->BtnAbout.Click();
+  EXPECT_TRUE(FormAide->Visible());
+  EXPECT_TRUE(FormAbout->Visible());
+  int helpWindows = 0;
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"TFormAide", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"TFormAide", nullptr))
+    helpWindows += IsWindowVisible(w) ? 1 : 0;
+  EXPECT_EQ(helpWindows, 1);
+
+  FormAide->BtnFermer.Click();
+  EXPECT_FALSE(FormAide->Visible());
+  EXPECT_TRUE(FormAbout->Visible()) << "dismissing one window closed the other";
+  EXPECT_EQ(GetForegroundWindow(), FormPrincipal->Handle());
+  FormAbout->BtnOK.Click();
+  EXPECT_FALSE(FormAbout->Visible());
+
+  // The close box of a secondary window only hides it; the program goes on.
+  FormAide->Show();
+  SendMessageW(FormAide->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(FormAide->Visible());
+  EXPECT_TRUE(IsWindow(FormAide->Handle()));
+  EXPECT_FALSE(app.Terminated());
+}
+
+TEST_F(Windows, QuittingEndsTheProgramWithEveryWindow) {
+  struct Way {
+    const char* name;
+    std::function<void()> act;
+  };
+  for (const Way& way : {Way{"Quitter", [] { FormPrincipal->BtnQuitter.Click(); }},
+                         Way{"Escape", [] {
+                               MSG esc{FormPrincipal->BtnConf.Handle(), WM_KEYDOWN, VK_ESCAPE, 0};
+                               IsDialogMessageW(FormPrincipal->Handle(), &esc);
+                             }},
+                         Way{"close box", [] { SendMessageW(FormPrincipal->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }}}) {
+    SCOPED_TRACE(way.name);
+    TearDown();
+    win::TApplication fresh;
+    fresh.Initialize();
+    fresh.CreateForm(FormPrincipal);
+    fresh.CreateForm(FormAide);
+    fresh.CreateForm(FormAbout);
+    FormPrincipal->Show();
+    FormAide->Show();
+    FormAbout->Show();
+    way.act();
+    EXPECT_TRUE(fresh.Terminated());
+    EXPECT_FALSE(FormPrincipal->Visible());
+    EXPECT_FALSE(FormAide->Visible());
+    EXPECT_FALSE(FormAbout->Visible());
+  }
+}
+
+TEST_F(Windows, MinimisingHidesTheProgramUntilItIsShownAgain) {
+  FormAide->Show();
+  SendMessageW(FormPrincipal->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(app.Handle()));
+  EXPECT_FALSE(IsWindowVisible(FormPrincipal->Handle()));
+  FormPrincipal->Show();
+  EXPECT_FALSE(IsIconic(app.Handle()));
+  EXPECT_TRUE(IsWindowVisible(FormPrincipal->Handle()));
+}
+
+}  // namespace
