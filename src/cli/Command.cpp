@@ -1,0 +1,162 @@
+#include "cli/Command.h"
+
+#include <optional>
+#include <string_view>
+
+#include "config/Rules.h"
+#include "version.h"
+
+namespace tarvelle::cli {
+namespace {
+
+constexpr wchar_t kProgram[] = L"Tarvelle-cli";
+
+template <class T>
+struct Named {
+  T value;
+  const wchar_t* name;
+};
+constexpr Named<Edition> kEditionNames[] = {{Edition::Bits16, L"16"}, {Edition::Bits32, L"32"}};
+constexpr Named<Colours> kColourNames[] = {{Colours::C256, L"256"}, {Colours::C32K, L"32768"}, {Colours::C16M, L"16m"}};
+// The first driver is named by its caption in the rule table; only these two are fixed here.
+constexpr Named<Driver> kOtherDriverNames[] = {{Driver::Standard, L"standard"}, {Driver::WinG, L"wing"}};
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+// Values are taken in any case: "DirectDraw" is as likely to be typed as "directdraw".
+bool SameWord(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+// The caption may one day carry an accelerator mark; the name typed never does.
+std::wstring WithoutMark(std::wstring_view caption) {
+  std::wstring name;
+  for (wchar_t c : caption)
+    if (c != L'&') name += c;
+  return name;
+}
+
+template <class T, std::size_t N>
+const Named<T>* Find(const Named<T> (&names)[N], std::wstring_view typed) {
+  for (const Named<T>& n : names)
+    if (SameWord(typed, n.name)) return &n;
+  return nullptr;
+}
+
+template <class T, std::size_t N>
+const wchar_t* NameOf(const Named<T> (&names)[N], T value) {
+  for (const Named<T>& n : names)
+    if (n.value == value) return n.name;
+  return L"?";
+}
+
+// A forced colour is the only one a press can end with, whatever else the rule leaves enabled.
+bool Allowed(const ColourRule& rule, Colours colours) {
+  return rule.forces ? colours == rule.forced : rule.enabled[Index(colours)];
+}
+
+std::wstring AllowedColours(const ColourRule& rule) {
+  std::wstring list;
+  for (Colours c : kColours) {
+    if (!Allowed(rule, c)) continue;
+    if (!list.empty()) list += L", ";
+    list += NameOf(kColourNames, c);
+  }
+  return L"Couleurs possibles avec ce choix : " + list;
+}
+
+enum Option { kEdition, kDriver, kColours, kDirectory, kName, kOptionCount };
+constexpr const wchar_t* kOptionNames[kOptionCount] = {L"--edition", L"--driver", L"--colours", L"--dir", L"--name"};
+
+Command Refuse(std::wstring problem) { return {Command::Refused, {}, std::move(problem)}; }
+
+}  // namespace
+
+Command ParseCommand(const std::vector<std::wstring>& args) {
+  std::optional<std::wstring> values[kOptionCount];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& arg = args[i];
+    if (arg == L"--help" || arg == L"-h" || arg == L"/?") return {Command::Help, {}, {}};
+    if (arg == L"--version") return {Command::Version, {}, {}};
+    const std::size_t equals = arg.find(L'=');
+    const std::wstring_view option = std::wstring_view(arg).substr(0, arg.rfind(L"--", 0) == 0 ? equals : 0);
+    int found = -1;
+    for (int o = 0; o < kOptionCount; ++o)
+      if (option == kOptionNames[o]) found = o;
+    if (found < 0) {
+      if (arg.rfind(L"-", 0) == 0) return Refuse(L"Option inconnue : " + arg);
+      return Refuse(L"Argument inattendu : " + arg);
+    }
+    if (values[found]) return Refuse(L"Option donnée deux fois : " + std::wstring(kOptionNames[found]));
+    if (equals != std::wstring::npos) {
+      values[found] = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      // Taken as it is, even when it starts with "-": a folder may well be called so.
+      values[found] = args[++i];
+    } else {
+      return Refuse(L"Valeur manquante après " + arg);
+    }
+  }
+
+  for (Option required : {kEdition, kDriver})
+    if (!values[required]) return Refuse(L"Option obligatoire manquante : " + std::wstring(kOptionNames[required]));
+
+  Choice choice{};
+  const Named<Edition>* edition = Find(kEditionNames, *values[kEdition]);
+  if (!edition) return Refuse(L"Édition inconnue : " + *values[kEdition] + L" (16 ou 32)");
+  choice.edition = edition->value;
+
+  if (const Named<Driver>* other = Find(kOtherDriverNames, *values[kDriver])) {
+    choice.driver = other->value;
+  } else {
+    bool known = false;
+    for (Edition e : kEditions) {
+      if (!SameWord(*values[kDriver], WithoutMark(RuleFor(e, Driver::First).firstDriverCaption))) continue;
+      if (e != choice.edition)
+        return Refuse(L"Le driver " + *values[kDriver] + L" ne va qu'avec --edition " + NameOf(kEditionNames, e));
+      known = true;
+    }
+    if (!known) return Refuse(L"Driver inconnu : " + *values[kDriver]);
+    choice.driver = Driver::First;
+  }
+
+  const ColourRule& rule = RuleFor(choice.edition, choice.driver);
+  if (values[kColours]) {
+    const Named<Colours>* colours = Find(kColourNames, *values[kColours]);
+    if (!colours) return Refuse(L"Couleurs inconnues : " + *values[kColours] + L". " + AllowedColours(rule));
+    if (!Allowed(rule, colours->value)) return Refuse(AllowedColours(rule));
+    choice.colours = colours->value;
+  } else if (rule.forces) {
+    choice.colours = rule.forced;
+  } else {
+    // The window starts on 256 but "Défaut" picks 16 millions: neither is the obvious choice.
+    return Refuse(L"L'option --colours est obligatoire avec ce choix. " + AllowedColours(rule));
+  }
+
+  choice.directory = values[kDirectory] ? *values[kDirectory] : kDefaultDirectory;
+  choice.name = values[kName] ? *values[kName] : kDefaultName;
+  return {Command::Run, std::move(choice), {}};
+}
+
+std::wstring UsageText() {
+  const std::wstring program = kProgram;
+  return L"Usage : " + program + L" --edition 16|32 --driver zelvane|directdraw|standard|wing\r\n"
+         L"                     [--colours 256|32768|16m] [--dir RÉPERTOIRE] [--name NOM]\r\n"
+         L"        " + program + L" --help | --version\r\n"
+         L"Écrit dans RÉPERTOIRE\\NOM.ini ce que le bouton Configurer de Tarvelle écrirait pour ce choix.\r\n"
+         L"  zelvane ne va qu'avec l'édition 16 bits, directdraw qu'avec l'édition 32 bits.\r\n"
+         L"  --colours peut être omis quand le driver impose les couleurs ; il est obligatoire\r\n"
+         L"  en 32 bits avec standard, seul choix qui les laisse libres.\r\n"
+         L"  Par défaut : --dir " + kDefaultDirectory + L" --name " + kDefaultName + L"\r\n"
+         L"Sortie : 0 écrit ; 1 écriture impossible (les clés déjà écrites restent, comme avec\r\n"
+         L"la fenêtre) ; 2 commande incorrecte, rien n'est écrit.\r\n";
+}
+
+std::wstring VersionText() {
+  return std::wstring(kProgram) + L" " + TARVELLE_WIDE(TARVELLE_PRODUCT_VERSION) + L"\r\n";
+}
+
+}  // namespace tarvelle::cli

@@ -1,0 +1,300 @@
+// Tarvelle-cli.exe run as a child process, against fresh files, the window's own writes for the
+// same choice, bad commands and files that cannot be written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Child.h"
+#include "Support.h"
+#include "Unit1.h"
+#include "config/Writes.h"
+#include "version.h"
+#include "win/Handles.h"
+
+using namespace cli_testing;
+using namespace tarvelle;
+using testing_support::BoxRecorder;
+using testing_support::Exists;
+using testing_support::ReadBytes;
+using testing_support::ShownBox;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+constexpr auto E16 = Edition::Bits16, E32 = Edition::Bits32;
+constexpr auto First = Driver::First, Standard = Driver::Standard, WinG = Driver::WinG;
+const char kStandard16[] = "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n";
+const char kUsage[] = "Usage : Tarvelle-cli --edition";
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.Initialize();
+    app.CreateForm(FormPrincipal);
+  }
+
+  // What the window's "&Configurer" shows once the selection has been made and the rule pass has run.
+  std::vector<ShownBox> PressConfigure(Edition edition, Driver driver, Colours colours, const std::wstring& directory,
+                                       const std::wstring& name) {
+    TFormPrincipal& form = *FormPrincipal;
+    form.EditionOption(edition).SetChecked(true);
+    form.DriverOption(driver).SetChecked(true);
+    form.ColourOption(colours).SetChecked(true);
+    form.Timer1Timer(nullptr);
+    form.EditOptions1.SetText(directory);
+    form.EditOptions2.SetText(name);
+    BoxRecorder boxes;
+    form.BtnConf.Click();
+    return boxes.boxes;
+  }
+
+  win::TApplication app;
+};
+
+struct WriteRow {
+  Args args;
+  Edition edition;
+  Driver driver;
+  Colours windowColours;  // selected in the window before the rule pass
+  const char* file;       // what a fresh file holds afterwards
+};
+
+// Every row of the write table, with the colours left out wherever the rules force them.
+const WriteRow kWriteRows[] = {
+    {{L"--edition", L"16", L"--driver", L"zelvane"}, E16, First, Colours::C256,
+     "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n"},
+    {{L"--edition", L"16", L"--driver", L"Zelvane", L"--colours", L"32768"}, E16, First, Colours::C32K,
+     "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n"},
+    {{L"--edition", L"16", L"--driver", L"standard"}, E16, Standard, Colours::C16M, kStandard16},
+    {{L"--edition", L"16", L"--driver", L"wing", L"--colours", L"256"}, E16, WinG, Colours::C256,
+     "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n"},
+    {{L"--edition", L"32", L"--driver", L"directdraw"}, E32, First, Colours::C32K,
+     "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"256"}, E32, Standard, Colours::C256,
+     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n"},
+    {{L"--edition=32", L"--driver=standard", L"--colours=32768"}, E32, Standard, Colours::C32K,
+     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n"},
+    {{L"--colours", L"16M", L"--driver", L"STANDARD", L"--edition", L"32"}, E32, Standard, Colours::C16M,
+     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n"},
+    {{L"--edition", L"32", L"--driver", L"wing"}, E32, WinG, Colours::C16M,
+     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n"},
+};
+
+TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
+  const std::string lead = "Le gestionnaire graphique de Zelvane est configur\xC3\xA9 pour fonctionner avec";
+  const std::string existing = "; Zelvane\r\n[SETUP]\r\ngrmode=9\r\nkeep=1\r\n\r\n[display]\r\nwm=5\r\n";
+  for (const WriteRow& row : kWriteRows) {
+    SCOPED_TRACE(row.file);
+    TempDir dir;
+    const Outcome fresh = RunCli(row.args + Args{L"--dir", dir.Path(), L"--name", L"cli"});
+    EXPECT_EQ(fresh.exitCode, 0u) << fresh.err;
+    EXPECT_EQ(fresh.err, "");
+    EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), row.file);
+    EXPECT_TRUE(StartsWith(fresh.out, lead)) << fresh.out;
+
+    const std::vector<ShownBox> boxes = PressConfigure(row.edition, row.driver, row.windowColours, dir.Path(), L"window");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(fresh.out, Utf8(boxes[0].text) + "\r\n");
+    EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), ReadBytes(dir.File(L"window.ini")));
+
+    // Over a file that already holds other keys and sections, in another case.
+    WriteBytes(dir.File(L"cli-old.ini"), existing);
+    WriteBytes(dir.File(L"window-old.ini"), existing);
+    EXPECT_EQ(RunCli(row.args + Args{L"--dir", dir.Path(), L"--name", L"cli-old"}).exitCode, 0u);
+    PressConfigure(row.edition, row.driver, row.windowColours, dir.Path(), L"window-old");
+    EXPECT_NE(ReadBytes(dir.File(L"cli-old.ini")), existing);
+    EXPECT_EQ(ReadBytes(dir.File(L"cli-old.ini")), ReadBytes(dir.File(L"window-old.ini")));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"cli-old.ini", L"cli.ini", L"window-old.ini", L"window.ini"}));
+  }
+}
+
+struct RefusedRow {
+  Args args;
+  const char* problem;  // part of what standard error says
+};
+
+const RefusedRow kRefusedRows[] = {
+    {{}, "Option obligatoire manquante : --edition\r\n"},
+    {{L"--driver", L"standard"}, "Option obligatoire manquante : --edition\r\n"},
+    {{L"--edition", L"16"}, "Option obligatoire manquante : --driver\r\n"},
+    {{L"--edition", L"64", L"--driver", L"standard"}, "\xC3\x89" "dition inconnue : 64"},
+    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le driver zelvane ne va qu'avec --edition 16\r\n"},
+    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le driver directdraw ne va qu'avec --edition 32\r\n"},
+    {{L"--edition", L"16", L"--driver", L"vesa"}, "Driver inconnu : vesa\r\n"},
+    {{L"--edition", L"16", L"--driver", L"zelvane", L"--colours", L"256"}, "Couleurs possibles avec ce choix : 32768\r\n"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--colours", L"16m"}, "Couleurs possibles avec ce choix : 256\r\n"},
+    {{L"--edition", L"32", L"--driver", L"wing", L"--colours", L"32768"}, "Couleurs possibles avec ce choix : 256\r\n"},
+    {{L"--edition", L"32", L"--driver", L"standard"}, "Couleurs possibles avec ce choix : 256, 32768, 16m\r\n"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"65536"}, "Couleurs inconnues : 65536"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--verbose"}, "Option inconnue : --verbose\r\n"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"extra"}, "Argument inattendu : extra\r\n"},
+    {{L"--edition", L"16", L"--edition", L"32", L"--driver", L"standard"}, "Option donn\xC3\xA9" "e deux fois : --edition\r\n"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
+};
+
+TEST(CliUsage, RefusesBadCommandsWithoutWriting) {
+  for (const RefusedRow& row : kRefusedRows) {
+    SCOPED_TRACE(row.problem);
+    TempDir dir;
+    const Outcome o = RunCli(Args{L"--dir", dir.Path()} + row.args);
+    EXPECT_EQ(o.exitCode, 2u);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find(row.problem), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(kUsage), std::string::npos) << o.err;
+    EXPECT_TRUE(dir.Entries().empty());
+  }
+}
+
+struct InformationRow {
+  Args args;
+  std::string out;
+  bool whole;  // else what the output starts with
+};
+
+const InformationRow kInformationRows[] = {
+    {{L"--help"}, kUsage, false},
+    {{L"--edition", L"16", L"/?"}, kUsage, false},
+    {{L"--version"}, "Tarvelle-cli " TARVELLE_PRODUCT_VERSION "\r\n", true},
+};
+
+TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
+  for (const InformationRow& row : kInformationRows) {
+    SCOPED_TRACE(row.out);
+    const Outcome o = RunCli(row.args);
+    EXPECT_EQ(o.exitCode, 0u);
+    EXPECT_EQ(o.err, "");
+    if (row.whole)
+      EXPECT_EQ(o.out, row.out);
+    else
+      EXPECT_TRUE(StartsWith(o.out, row.out)) << o.out;
+  }
+}
+
+enum class Fault { MissingFolder, ReadOnlyFile, MissingFolderUnderDefault };
+
+TEST(CliFailure, ReportsTheFileAndLeavesItAsItWas) {
+  const std::string existing = "[setup]\r\nwm=1\r\n";
+  for (Fault fault : {Fault::MissingFolder, Fault::ReadOnlyFile, Fault::MissingFolderUnderDefault}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    TempDir dir;
+    const std::wstring leaf = dir.Path().substr(dir.Path().find_last_of(L'\\') + 1);
+    Args args{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"16m"};
+    std::wstring path;
+    switch (fault) {
+      case Fault::MissingFolder:
+        args = args + Args{L"--dir", dir.File(L"absent")};
+        path = dir.File(L"absent\\Zelva.ini");
+        break;
+      case Fault::ReadOnlyFile:
+        path = dir.File(L"Zelva.ini");
+        WriteBytes(path, existing);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        args = args + Args{L"--dir", dir.Path()};
+        break;
+      case Fault::MissingFolderUnderDefault:
+        // Shows the default folder without touching it.
+        args = args + Args{L"--name", leaf + L"\\Zelva"};
+        path = L"C:\\Windows\\" + leaf + L"\\Zelva.ini";
+        break;
+    }
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exitCode, 1u);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, Utf8(kWriteFailedMessage) + "\r\n" + Utf8(path) + "\r\n");
+    if (fault == Fault::ReadOnlyFile) {
+      EXPECT_EQ(ReadBytes(path), existing);
+      EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
+    } else {
+      EXPECT_FALSE(Exists(path.substr(0, path.find_last_of(L'\\'))));
+      EXPECT_TRUE(dir.Entries().empty());
+    }
+  }
+}
+
+struct NameRow {
+  Args name;               // the arguments naming the file, if any
+  const wchar_t* folder;   // made under the test folder, or nullptr for the folder itself
+  const wchar_t* file;
+};
+
+// Nothing trimmed, added or reinterpreted on the way from the command line to the file system.
+const NameRow kNameRows[] = {
+    {{}, nullptr, L"Zelva.ini"},
+    {{L"--name", L"Zelva \u00DF \U0001D11E"}, L"R\u00E9pertoire \u65E5\u672C", L"Zelva \u00DF \U0001D11E.ini"},
+    {{L"--name", L" lead"}, nullptr, L" lead.ini"},
+    {{L"--name", L"-x"}, nullptr, L"-x.ini"},
+    {{L"--name=a=b"}, nullptr, L"a=b.ini"},
+};
+
+TEST(CliPaths, ArgumentsReachTheFileSystemUnchanged) {
+  for (const NameRow& row : kNameRows) {
+    SCOPED_TRACE(Utf8(row.file));
+    TempDir dir;
+    const std::wstring folder = row.folder ? dir.File(row.folder) : dir.Path();
+    if (row.folder) CreateDirectoryW(folder.c_str(), nullptr);
+    const Outcome o = RunCli(Args{L"--edition", L"16", L"--driver", L"standard", L"--dir", folder} + row.name);
+    EXPECT_EQ(o.exitCode, 0u) << o.err;
+    const std::wstring path = folder + L"\\" + row.file;
+    ASSERT_TRUE(Exists(path));
+    EXPECT_EQ(ReadBytes(path), kStandard16);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{row.folder ? row.folder : row.file});
+  }
+}
+
+std::wstring ScreenText(HANDLE buffer) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(buffer, &info)) return {};
+  std::wstring text(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(buffer, &text[0], static_cast<DWORD>(text.size()), COORD{0, 0}, &read);
+  text.resize(read);
+  return text;
+}
+
+// A console of the test's own: the one it was started with may be one that cannot hold a second
+// screen buffer, as a Unix terminal under Wine.
+class OwnConsole {
+ public:
+  OwnConsole() {
+    FreeConsole();
+    AllocConsole();
+  }
+  ~OwnConsole() {
+    FreeConsole();
+    AttachConsole(ATTACH_PARENT_PROCESS);
+  }
+  OwnConsole(const OwnConsole&) = delete;
+  OwnConsole& operator=(const OwnConsole&) = delete;
+};
+
+TEST(CliConsole, TextReachesAConsoleAsUnicode) {
+  OwnConsole console;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  win::UniqueFile screen(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   &sa, CONSOLE_TEXTMODE_BUFFER, nullptr));
+  ASSERT_TRUE(screen);
+  SetConsoleScreenBufferSize(screen.get(), COORD{400, 40});
+  TempDir dir;
+  // Characters no console code page holds: bytes would arrive as something else.
+  const std::wstring missing = dir.File(L"\u65E5\u672C \u03A9");
+  const Outcome failed = RunCli({L"--edition", L"16", L"--driver", L"wing", L"--dir", missing}, screen.get());
+  const Outcome written = RunCli({L"--edition", L"16", L"--driver", L"wing", L"--dir", dir.Path()}, screen.get());
+  const std::wstring text = ScreenText(screen.get());
+  EXPECT_EQ(failed.exitCode, 1u);
+  EXPECT_EQ(written.exitCode, 0u);
+  EXPECT_NE(text.find(missing + L"\\Zelva.ini"), std::wstring::npos) << Utf8(text);
+  EXPECT_NE(text.find(L"est configur\u00E9 pour"), std::wstring::npos) << Utf8(text);
+}
+
+}  // namespace
