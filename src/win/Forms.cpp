@@ -352,12 +352,11 @@ void TForm::Build() {
         break;
       case Kind::Image: cls = kImageClass; break;
     }
-    const Bounds& b = item.bounds;
-    HWND control = CreateWindowExW(ex, cls, item.text ? item.text : L"", style, Scale(b.left, dpi_),
-                                   Scale(b.top, dpi_), Scale(b.width, dpi_), Scale(b.height, dpi_), parentHandle,
+    HWND control = CreateWindowExW(ex, cls, item.text ? item.text : L"", style, 0, 0, 0, 0, parentHandle,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
     if (!control) throw std::runtime_error("control creation failed");
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    Place(control, item);
     if (item.kind == Kind::Edit) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no 30 000 character cap
     if (item.kind == Kind::RadioButton && (item.flags & Selected)) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
     TControl* wrapper = FindControl(item.id);
@@ -371,6 +370,33 @@ void TForm::Build() {
   SetWindowPos(created, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
   CreateToolTip();
+}
+
+void TForm::Place(HWND control, const LayoutItem& item) {
+  const Bounds& b = item.bounds;
+  int left = Scale(b.left, dpi_), width = Scale(b.width, dpi_);
+  // A one-line label grows to its text, about its centre and within its container, as
+  // labels that size themselves do: fonts wider than the designer's must not cut it off.
+  if (item.kind == Kind::Label && !(item.flags & WordWrap) && item.text) {
+    ScreenDC dc;
+    HGDIOBJ old = SelectObject(dc.get(), font_.get());
+    SIZE extent{};
+    GetTextExtentPoint32W(dc.get(), item.text, lstrlenW(item.text), &extent);
+    SelectObject(dc.get(), old);
+    const int room = Scale(item.parent ? ItemFor(item.parent).bounds.width : layout_.clientWidth, dpi_);
+    if (extent.cx > width) {
+      const int wanted = std::min<int>(extent.cx, room);
+      left = std::max(0, std::min(left + (width - wanted) / 2, room - wanted));
+      width = wanted;
+    }
+  }
+  SetWindowPos(control, nullptr, left, Scale(b.top, dpi_), width, Scale(b.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+const LayoutItem& TForm::ItemFor(int id) const {
+  for (int i = 0; i < layout_.count; ++i)
+    if (layout_.items[i].id == id) return layout_.items[i];
+  throw std::logic_error("no layout item");
 }
 
 void TForm::CreateToolTip() {
@@ -400,10 +426,8 @@ void TForm::ApplyDpi(UINT dpi, const RECT* suggested) {
   for (int i = 0; i < layout_.count; ++i) {
     const LayoutItem& item = layout_.items[i];
     HWND control = FindControl(item.id)->Handle();
-    const Bounds& b = item.bounds;
-    SetWindowPos(control, nullptr, Scale(b.left, dpi), Scale(b.top, dpi), Scale(b.width, dpi), Scale(b.height, dpi),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    Place(control, item);
   }
   RECT r = WindowRectFor(dpi);
   if (suggested) OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);

@@ -172,6 +172,8 @@ class TForm : public TObject {
   void Register(TControl* control) { controls_.push_back(control); }
   TControl* FromHandle(HWND handle) const;
   void ApplyDpi(UINT dpi, const RECT* suggested);
+  void Place(HWND control, const LayoutItem& item);
+  const LayoutItem& ItemFor(int id) const;
   RECT WindowRectFor(UINT dpi) const;
   void CreateToolTip();
 
