@@ -7,6 +7,7 @@
 #include "config/ProfileText.h"
 #include "config/Rules.h"
 #include "config/Writes.h"
+#include "../shared/ExpectedWrites.h"
 
 using namespace tarvelle;
 
@@ -19,40 +20,11 @@ std::string Apply(std::string file, const Configuration& c) {
   return file;
 }
 
-struct Row {
-  Edition edition;
-  Driver driver;
-  Colours colours;
-  const char* file;  // what a press leaves in a file that did not exist
-  const wchar_t* tail;  // how the message ends
-};
-
-const Row kRows[] = {
-    {Edition::Bits16, Driver::First, Colours::C32K, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n",
-     L"16 bits et avec le driver Zelvane en 32 768 couleurs."},
-    {Edition::Bits16, Driver::Standard, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n",
-     L"16 bits et avec le driver Windows Standard en 256 couleurs."},
-    {Edition::Bits16, Driver::WinG, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n",
-     L"16 bits et avec le driver Microsoft WinG en 256 couleurs."},
-    {Edition::Bits32, Driver::First, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n",
-     L"32 bits et avec le driver DirectDraw en 256 couleurs."},
-    {Edition::Bits32, Driver::Standard, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n",
-     L"32 bits et avec le driver Windows Standard en 256 couleurs."},
-    {Edition::Bits32, Driver::Standard, Colours::C32K, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n",
-     L"32 bits et avec le driver Windows Standard en 32 768 couleurs."},
-    {Edition::Bits32, Driver::Standard, Colours::C16M, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n",
-     L"32 bits et avec le driver Windows Standard en 16 millions de couleurs."},
-    {Edition::Bits32, Driver::WinG, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n",
-     L"32 bits et avec le driver Microsoft WinG en 256 couleurs."},
-};
-
 TEST(WriteTable, EachChoiceWritesItsKeysInOrderAndSaysSo) {
-  const std::wstring lead =
-      L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications ";
-  for (const Row& row : kRows) {
+  for (const expected::Write& row : expected::kWrites) {
     const Configuration& c = ConfigurationFor(row.edition, row.driver, row.colours);
     EXPECT_EQ(Apply("", c), row.file) << row.file;
-    EXPECT_EQ(std::wstring(c.message), lead + row.tail);
+    EXPECT_EQ(std::wstring(c.message), expected::Confirmation(row));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "config/Writes.h"
+#include "../shared/ExpectedWrites.h"
 
 using namespace testing_support;
 using win::TRadioButton;
@@ -18,24 +19,12 @@ namespace {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.Initialize();
-    app.SetTitle(L"Tarvelle 1.1");
-    app.CreateForm(FormPrincipal);
-    app.CreateForm(FormAide);
-    app.CreateForm(FormAbout);
     form = FormPrincipal;
-    form->Show();
     auto pass = form->Timer1.OnTimer;
     form->Timer1.OnTimer = [this, pass](win::TObject* s) {
       pass(s);
       ++passes;
     };
-  }
-  void TearDown() override {
-    FormPrincipal = nullptr;
-    FormAide = nullptr;
-    FormAbout = nullptr;
-    IniFile.reset();
   }
   // Lets the timer run the rule pass a few times, as it does between a user's clicks.
   void LetPassesRun() {
@@ -61,7 +50,7 @@ class MainWindow : public ::testing::Test {
     return found;
   }
 
-  win::TApplication app;
+  Program program;
   TFormPrincipal* form = nullptr;
   int passes = 0;
 };
@@ -190,16 +179,6 @@ TEST_F(MainWindow, FieldsAreNeverRefilled) {
 // ----------------------------------------------------------------------------------------------
 // "&Configurer"
 
-struct WriteCase {
-  Edition edition;
-  Driver driver;
-  Colours colours;
-  const char* file;
-  const wchar_t* tail;
-};
-
-const wchar_t kLead[] = L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications ";
-
 class Configure : public MainWindow {
  protected:
   void Select(Edition e, Driver d, Colours c) {
@@ -223,26 +202,8 @@ class Configure : public MainWindow {
 };
 
 TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
-  const WriteCase cases[] = {
-      {Edition::Bits16, Driver::First, Colours::C32K, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n",
-       L"16 bits et avec le driver Zelvane en 32 768 couleurs."},
-      {Edition::Bits16, Driver::Standard, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n",
-       L"16 bits et avec le driver Windows Standard en 256 couleurs."},
-      {Edition::Bits16, Driver::WinG, Colours::C256, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n",
-       L"16 bits et avec le driver Microsoft WinG en 256 couleurs."},
-      {Edition::Bits32, Driver::First, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n",
-       L"32 bits et avec le driver DirectDraw en 256 couleurs."},
-      {Edition::Bits32, Driver::Standard, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n",
-       L"32 bits et avec le driver Windows Standard en 256 couleurs."},
-      {Edition::Bits32, Driver::Standard, Colours::C32K, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n",
-       L"32 bits et avec le driver Windows Standard en 32 768 couleurs."},
-      {Edition::Bits32, Driver::Standard, Colours::C16M, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n",
-       L"32 bits et avec le driver Windows Standard en 16 millions de couleurs."},
-      {Edition::Bits32, Driver::WinG, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n",
-       L"32 bits et avec le driver Microsoft WinG en 256 couleurs."},
-  };
   int n = 0;
-  for (const WriteCase& c : cases) {
+  for (const expected::Write& c : expected::kWrites) {
     const std::wstring name = L"case" + std::to_wstring(++n);
     SCOPED_TRACE(testing::Message() << "case " << n);
     Select(c.edition, c.driver, c.colours);
@@ -254,7 +215,7 @@ TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
     form->BtnConf.Click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtInformation);
-    EXPECT_EQ(boxes.boxes[0].text, kLead + std::wstring(c.tail));
+    EXPECT_EQ(boxes.boxes[0].text, expected::Confirmation(c));
     EXPECT_EQ(boxes.boxes[0].buttons, win::MsgDlgButtons(win::mbOK));
     EXPECT_EQ(boxes.boxes[0].helpContext, 0);
     // The message comes once every write is in the file.

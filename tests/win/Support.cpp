@@ -8,6 +8,22 @@ namespace {
 MessageLog* activeLog = nullptr;
 }
 
+Program::Program() {
+  app.Initialize();
+  app.SetTitle(L"Tarvelle 1.1");
+  app.CreateForm(FormPrincipal);
+  app.CreateForm(FormAide);
+  app.CreateForm(FormAbout);
+  FormPrincipal->Show();
+}
+
+Program::~Program() {
+  FormPrincipal = nullptr;
+  FormAide = nullptr;
+  FormAbout = nullptr;
+  IniFile.reset();
+}
+
 MessageLog::~MessageLog() {
   for (const Watched& w : watched_)
     if (IsWindow(w.window)) SetWindowLongPtrW(w.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.original));

@@ -8,8 +8,22 @@
 
 #include "win/Dialogs.h"
 #include "win/Forms.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
 
 namespace testing_support {
+
+// The program as its entry routine builds it: the application and its three windows, the
+// main one shown. The windows' global names are cleared again when it goes.
+class Program {
+ public:
+  Program();
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  win::TApplication app;
+};
 
 // Records every message a set of controls receives, as Wine's own control tests do.
 class MessageLog {

@@ -18,20 +18,8 @@ namespace {
 
 class Windows : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.Initialize();
-    app.SetTitle(L"Tarvelle 1.1");
-    app.CreateForm(FormPrincipal);
-    app.CreateForm(FormAide);
-    app.CreateForm(FormAbout);
-    FormPrincipal->Show();
-  }
-  void TearDown() override {
-    FormPrincipal = nullptr;
-    FormAide = nullptr;
-    FormAbout = nullptr;
-  }
-  win::TApplication app;
+  std::unique_ptr<Program> program = std::make_unique<Program>();
+  win::TApplication& app = program->app;
 };
 
 LONG_PTR Style(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE); }
@@ -163,13 +151,9 @@ TEST_F(Windows, QuittingEndsTheProgramWithEveryWindow) {
                              }},
                          Way{"close box", [] { SendMessageW(FormPrincipal->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }}}) {
     SCOPED_TRACE(way.name);
-    TearDown();
-    win::TApplication fresh;
-    fresh.Initialize();
-    fresh.CreateForm(FormPrincipal);
-    fresh.CreateForm(FormAide);
-    fresh.CreateForm(FormAbout);
-    FormPrincipal->Show();
+    program.reset();
+    program = std::make_unique<Program>();
+    win::TApplication& fresh = program->app;
     FormAide->Show();
     FormAbout->Show();
     way.act();
