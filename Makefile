@@ -5,7 +5,7 @@ BUILD   := build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   := cmake -S . -G "Unix Makefiles" -Wno-dev
 
-.PHONY: all setup run test clean
+.PHONY: all setup run test clean fuzz
 
 all: setup
 	@[ -f $(BUILD)/x86/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
@@ -27,3 +27,6 @@ run: all
 
 clean:
 	rm -rf $(BUILD)
+
+fuzz: setup
+	scripts/fuzz $(FUZZ_SECONDS)

@@ -9,3 +9,4 @@ add_test(NAME unit COMMAND unit_tests)
 set(TARVELLE_BUILD_ROOT ${CMAKE_BINARY_DIR}/.. CACHE PATH "Folder holding x86/ and x64/")
 add_test(NAME pe_imports
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-pe ${TARVELLE_BUILD_ROOT})
+add_test(NAME fuzz_profile_short COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --short)
