@@ -307,7 +307,8 @@ RECT TForm::WindowRectFor(UINT dpi) const {
 void TForm::Build() {
   RegisterClassOnce(L"TPanel", PanelProc, 0, false);
   RegisterClassOnce(kImageClass, TImage::Proc, 0, false);
-  RegisterClassOnce(className_.c_str(), Proc, DLGWINDOWEXTRA, true);
+  // Dialog frames show no icon, which takes the class having none: Wine draws a class icon in any caption.
+  RegisterClassOnce(className_.c_str(), Proc, DLGWINDOWEXTRA, layout_.frame == Frame::Single);
 
   HWND owner = Application ? Application->Handle() : nullptr;
   HWND created = CreateWindowExW(FrameExStyle(layout_.frame), className_.c_str(), layout_.caption,
