@@ -1,0 +1,111 @@
+// "&Configurer" pressed on each choice: the box that answers, then the file's exact bytes.
+#include "Steps.h"
+
+namespace e2e {
+namespace {
+
+using namespace layout;
+
+#define CONFIGURED L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications "
+
+struct Choice {
+  const char* name;
+  std::vector<int> picks;
+  Selection selected;  // as the rule pass leaves it when the button is pressed
+  const wchar_t* message;
+  const char* file;
+};
+
+// clang-format off
+const Choice kChoices[] = {
+  {"Standard16", {}, {IDC_RBTN16BIT, IDC_RBDRV2, IDC_RBC256},
+   CONFIGURED L"16 bits et avec le driver Windows Standard en 256 couleurs.",
+   "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n"},
+  {"Zelvane16", {IDC_RBDRV1}, {IDC_RBTN16BIT, IDC_RBDRV1, IDC_RBC32K},
+   CONFIGURED L"16 bits et avec le driver Zelvane en 32 768 couleurs.",
+   "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n"},
+  {"WinG16", {IDC_RBDRV3}, {IDC_RBTN16BIT, IDC_RBDRV3, IDC_RBC256},
+   CONFIGURED L"16 bits et avec le driver Microsoft WinG en 256 couleurs.",
+   "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n"},
+  {"DirectDraw32", {IDC_RBTN32BIT, IDC_RBDRV1}, {IDC_RBTN32BIT, IDC_RBDRV1, IDC_RBC256},
+   CONFIGURED L"32 bits et avec le driver DirectDraw en 256 couleurs.",
+   "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n"},
+  {"Standard32In256", {IDC_RBTN32BIT}, {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC256},
+   CONFIGURED L"32 bits et avec le driver Windows Standard en 256 couleurs.",
+   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n"},
+  {"Standard32In32768", {IDC_RBTN32BIT, IDC_RBC32K}, {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC32K},
+   CONFIGURED L"32 bits et avec le driver Windows Standard en 32 768 couleurs.",
+   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n"},
+  {"Standard32In16M", {IDC_RBTN32BIT, IDC_RBC16M}, {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC16M},
+   CONFIGURED L"32 bits et avec le driver Windows Standard en 16 millions de couleurs.",
+   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n"},
+  {"WinG32", {IDC_RBTN32BIT, IDC_RBDRV3}, {IDC_RBTN32BIT, IDC_RBDRV3, IDC_RBC256},
+   CONFIGURED L"32 bits et avec le driver Microsoft WinG en 256 couleurs.",
+   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n"},
+};
+// clang-format on
+
+const wchar_t kWriteFailed[] =
+    L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
+    L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
+
+// Waits until the box is gone and the program usable again.
+void ExpectDismissed(HWND box, HWND main) {
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) << "the box stayed";
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) != FALSE; })) << "the main window stayed disabled";
+}
+
+void PrintTo(const Choice& choice, std::ostream* out) { *out << choice.name; }
+
+class Configure : public ProgramTest, public testing::WithParamInterface<Choice> {};
+using ConfigureFailure = ProgramTest;
+
+TEST_P(Configure, WritesTheChoiceAndSaysSo) {
+  const Choice& choice = GetParam();
+  for (int id : choice.picks) ASSERT_NO_FATAL_FAILURE(Choose(id));
+  ASSERT_TRUE(WaitUntil([&] { return Selected() == choice.selected; })) << testing::PrintToString(Selected());
+  TempFolder folder;
+  SetText(Item(IDC_EDITOPTIONS1), folder.Path());
+
+  Click(Item(IDC_BTNCONF));
+  HWND box = program.WaitForBox();
+  ASSERT_NE(box, nullptr) << "no message box";
+  ExpectMessageBox(program, box, L"Information", choice.message);
+  Click(GetDlgItem(box, IDOK));
+  ExpectDismissed(box, main);
+
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
+  EXPECT_EQ(ReadBytes(folder.Path() + L"\\Zelva.ini"), choice.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChoice, Configure, testing::ValuesIn(kChoices),
+                         [](const testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigureFailure, AMissingDirectoryIsRefusedAndNothingIsWritten) {
+  // The help window is left open: the box must hold it too. The main window is moved away
+  // from the centre, where the box would otherwise be centred on it by chance.
+  HWND help = Open(IDC_BTNAIDE, L"TFormAide");
+  ASSERT_NE(help, nullptr);
+  SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] { return !IsCentredOnScreen(main); }));
+  TempFolder folder;
+  const std::wstring missing = folder.Path() + L"\\absent";
+  SetText(Item(IDC_EDITOPTIONS1), missing);
+
+  Click(Item(IDC_BTNCONF));
+  HWND box = program.WaitForBox();
+  ASSERT_NE(box, nullptr) << "no message box";
+  ExpectMessageBox(program, box, L"Erreur", kWriteFailed);
+  EXPECT_FALSE(IsWindowEnabled(help));
+  // Dismissed from the keyboard this time: Enter on the box in front.
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box; })) << "the box is not in front";
+  PressKey(VK_RETURN);
+  ExpectDismissed(box, main);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(help) != FALSE; })) << "the help window stayed disabled";
+
+  EXPECT_FALSE(Exists(missing));
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{});
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,318 @@
+#include "Driver.h"
+
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+// Replies from the program are bounded too: a hung program fails the test instead of the run.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kPatience, &result)) return 0;
+  return static_cast<LRESULT>(result);
+}
+
+// Measured in real pixels at any dpi, as the program itself lays out.
+void BecomeDpiAware() {
+  using ContextFn = BOOL(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto setContext =
+      reinterpret_cast<ContextFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (setContext && setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
+  SetProcessDPIAware();
+}
+
+// The build passes the program's path as the build system sees it; under Wine a Unix path
+// is reached through drive Z:.
+std::wstring ProgramPath() {
+  std::wstring path = L"" TARVELLE_EXE;
+  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+struct Collected {
+  const wchar_t* className;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectByClass(HWND window, LPARAM context) {
+  auto* c = reinterpret_cast<Collected*>(context);
+  if (ClassName(window) == c->className) c->windows.push_back(window);
+  return TRUE;
+}
+
+struct Search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindById(HWND window, LPARAM context) {
+  auto* s = reinterpret_cast<Search*>(context);
+  if (GetDlgCtrlID(window) != s->id) return TRUE;
+  s->found = window;
+  return FALSE;
+}
+
+void Inject(std::vector<INPUT>& inputs) {
+  if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
+    throw std::runtime_error("SendInput refused the key presses");
+}
+
+INPUT Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return in;
+}
+
+TextMetrics MeasureText(const wchar_t* face, int height, const std::wstring& text, size_t length) {
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+  HFONT font = CreateFontIndirectW(&lf);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SIZE extent{};
+  if (length > 0) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return TextMetrics{static_cast<int>(tm.tmHeight), static_cast<int>(extent.cx)};
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+Program::Program() {
+  static const bool aware = (BecomeDpiAware(), true);
+  (void)aware;
+  std::wstring path = ProgramPath();
+  std::wstring commandLine = L"\"" + path + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    throw std::runtime_error("cannot start the program");
+  process_ = UniqueHandle(info.hProcess);
+  thread_ = UniqueHandle(info.hThread);
+  threadId_ = info.dwThreadId;
+  // Ready for a person once the window is in front with the focus on one of its controls.
+  const bool up = WaitUntil([&] {
+    HWND main = Main();
+    return main && IsWindowVisible(main) && GetForegroundWindow() == main && IsChild(main, Focus());
+  });
+  if (!up) {
+    Kill();
+    throw std::runtime_error("the main window did not come up ready for input");
+  }
+}
+
+Program::~Program() { Kill(); }
+
+void Program::Kill() {
+  if (!Running()) return;
+  TerminateProcess(process_.get(), 1);
+  WaitForSingleObject(process_.get(), kPatience);
+}
+
+std::vector<HWND> Program::Windows(const wchar_t* className) const {
+  Collected c{className, {}};
+  EnumThreadWindows(threadId_, CollectByClass, reinterpret_cast<LPARAM>(&c));
+  return c.windows;
+}
+
+HWND Program::Window(const wchar_t* className) const {
+  const std::vector<HWND> found = Windows(className);
+  return found.size() == 1 ? found.front() : nullptr;
+}
+
+HWND Program::Box() const {
+  for (HWND w : Windows(L"#32770"))
+    if (IsWindowVisible(w)) return w;
+  return nullptr;
+}
+
+HWND Program::WaitForBox() const {
+  HWND box = nullptr;
+  WaitUntil([&] { return (box = Box()) != nullptr; });
+  return box;
+}
+
+HWND Program::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
+}
+
+bool Program::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+bool Program::WaitForExit(DWORD timeoutMs) const {
+  return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD Program::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+HWND Control(HWND root, int id) {
+  if (!root) return nullptr;
+  Search s{id, nullptr};
+  EnumChildWindows(root, FindById, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[256] = L"";
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::wstring Text(HWND window) {
+  if (!window) return L"<no window>";
+  const LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+void SetText(HWND edit, const std::wstring& text) { Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
+bool Checked(HWND button) { return Send(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void PressKey(WORD vk) {
+  std::vector<INPUT> inputs{Key(vk, false), Key(vk, true)};
+  Inject(inputs);
+}
+
+void PressAlt(WORD vk) {
+  std::vector<INPUT> inputs{Key(VK_MENU, false), Key(vk, false), Key(vk, true), Key(VK_MENU, true)};
+  Inject(inputs);
+}
+
+// Wine passes no font handle between processes (WM_GETFONT fails), so the font is judged by
+// what it draws: the edit control's line height and where its characters fall.
+TextMetrics EditTextMetrics(HWND edit) {
+  RECT format{};
+  Send(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int length = static_cast<int>(Text(edit).size());
+  // The last character's position, not the end's: single-line edits give none past the text.
+  const LRESULT first = Send(edit, EM_POSFROMCHAR, 0, 0);
+  const LRESULT last = Send(edit, EM_POSFROMCHAR, static_cast<WPARAM>(length > 0 ? length - 1 : 0), 0);
+  return TextMetrics{static_cast<int>(format.bottom - format.top),
+                     static_cast<short>(LOWORD(last)) - static_cast<short>(LOWORD(first))};
+}
+
+TextMetrics FontTextMetrics(const wchar_t* face, int height, const std::wstring& text) {
+  // Up to the last character, to match the edit control's positions.
+  return MeasureText(face, height, text, text.empty() ? 0 : text.size() - 1);
+}
+
+int TextExtent(const wchar_t* face, int height, const std::wstring& text) {
+  return MeasureText(face, height, text, text.size()).textWidth;
+}
+
+std::wstring Title(HWND window) {
+  wchar_t title[512] = L"";
+  GetWindowTextW(window, title, 512);
+  return title;
+}
+
+SIZE ClientSize(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+RECT BoundsInParent(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool IsCentredOnScreen(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  return r.left == (GetSystemMetrics(SM_CXSCREEN) - w) / 2 && r.top == (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+}
+
+UINT ExpectedDpi() {
+  wchar_t value[16] = L"";
+  if (!GetEnvironmentVariableW(L"TARVELLE_E2E_DPI", value, 16)) return 96;
+  const UINT dpi = static_cast<UINT>(_wtoi(value));
+  return dpi ? dpi : 96;
+}
+
+int Scaled(int length) { return MulDiv(length, static_cast<int>(ExpectedDpi()), 96); }
+
+RECT Scaled(const win::Bounds& b) {
+  return RECT{Scaled(b.left), Scaled(b.top), Scaled(b.left) + Scaled(b.width), Scaled(b.top) + Scaled(b.height)};
+}
+
+TempFolder::TempFolder() {
+  wchar_t base[MAX_PATH] = L"";
+  GetTempPathW(MAX_PATH, base);
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = std::wstring(base) + L"tarvelle-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter);
+    if (CreateDirectoryW(path_.c_str(), nullptr)) return;
+  }
+  throw std::runtime_error("no temporary folder");
+}
+
+TempFolder::~TempFolder() {
+  for (const std::wstring& name : Entries()) DeleteFileW((path_ + L"\\" + name).c_str());
+  RemoveDirectoryW(path_.c_str());
+}
+
+std::vector<std::wstring> TempFolder::Entries() const {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return std::string();
+  UniqueHandle file(opened);
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+}  // namespace e2e

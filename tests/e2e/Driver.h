@@ -1,0 +1,132 @@
+// Works the real program from outside: starts it, finds its windows by class and its controls
+// by id, and acts on them with messages and key presses, as a person at the keyboard would.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "win/Layout.h"
+
+namespace e2e {
+
+// Long enough for a loaded Wine; conditions normally hold within a few steps.
+constexpr DWORD kPatience = 10000;
+
+// Polls the condition every 20 ms; false when it still does not hold after the timeout.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatience);
+
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE h = nullptr) : h_(h) {}
+  UniqueHandle(UniqueHandle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+    std::swap(h_, o.h_);
+    return *this;
+  }
+  ~UniqueHandle() {
+    if (h_) CloseHandle(h_);
+  }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// One run of the program. The destructor kills it if it is still alive, so a failed test
+// never leaves a window behind for the next one.
+class Program {
+ public:
+  // Starts the program and waits until its main window is in front, ready for input.
+  Program();
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  DWORD ThreadId() const { return threadId_; }
+  // Top-level windows of the program's thread with this class, hidden ones included.
+  std::vector<HWND> Windows(const wchar_t* className) const;
+  // The single window of that class; nullptr unless there is exactly one.
+  HWND Window(const wchar_t* className) const;
+  HWND Main() const { return Window(L"TFormPrincipal"); }
+  // The visible message box, or nullptr.
+  HWND Box() const;
+  // Waits for a message box to appear; nullptr after the timeout.
+  HWND WaitForBox() const;
+  // The control that has the keyboard focus in the program.
+  HWND Focus() const;
+  bool Running() const;
+  bool WaitForExit(DWORD timeoutMs = kPatience) const;
+  // The exit code once it has ended.
+  DWORD ExitCode() const;
+
+ private:
+  void Kill();
+  UniqueHandle process_;
+  UniqueHandle thread_;
+  DWORD threadId_ = 0;
+};
+
+// The control with this id anywhere inside the window (options sit inside panels).
+HWND Control(HWND root, int id);
+std::wstring ClassName(HWND window);
+// WM_GETTEXT, which other processes' controls answer with their current text.
+std::wstring Text(HWND window);
+void SetText(HWND edit, const std::wstring& text);
+bool Checked(HWND button);
+// Posted, not sent: the press may open a modal box, which must not hold up the driver.
+void Click(HWND button);
+
+// Key presses through the system's input queue, so they reach whatever has the focus.
+void PressKey(WORD vk);
+void PressAlt(WORD vk);
+
+// The height of a line and the width of the text in an edit control, as drawn with its font.
+struct TextMetrics {
+  int lineHeight;
+  int textWidth;
+};
+TextMetrics EditTextMetrics(HWND edit);
+// The same for a font made here, with this face and character height.
+TextMetrics FontTextMetrics(const wchar_t* face, int height, const std::wstring& text);
+// The width of the whole text in that font.
+int TextExtent(const wchar_t* face, int height, const std::wstring& text);
+
+// The title of a top-level window, as the system keeps it.
+std::wstring Title(HWND window);
+
+// A window's client area size and a control's rectangle within its parent's client area.
+SIZE ClientSize(HWND window);
+RECT BoundsInParent(HWND control);
+bool IsCentredOnScreen(HWND window);
+
+// The dpi the display is expected to run at (TARVELLE_E2E_DPI, 96 when unset), and a length
+// laid out at 96 dpi scaled to it.
+UINT ExpectedDpi();
+int Scaled(int length);
+RECT Scaled(const win::Bounds& b);
+
+// A fresh, empty folder under the temporary folder, removed with what it holds at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::wstring& Path() const { return path_; }
+  // Names of what the folder holds.
+  std::vector<std::wstring> Entries() const;
+
+ private:
+  std::wstring path_;
+};
+
+bool Exists(const std::wstring& path);
+// The file's bytes exactly, or an empty string if it cannot be read.
+std::string ReadBytes(const std::wstring& path);
+
+}  // namespace e2e

@@ -1,0 +1,110 @@
+// Each window against its layout table, scaled to the display's dpi. Run again in a prefix at
+// 144 dpi, where the program, being per-monitor aware, lays itself out in real pixels.
+#include <algorithm>
+#include <stdexcept>
+
+#include "Steps.h"
+
+namespace e2e {
+namespace {
+
+using namespace layout;
+
+struct Window {
+  const wchar_t* className;
+  const win::FormLayout& layout;
+};
+const Window kWindows[] = {
+    {L"TFormPrincipal", kMainWindow},
+    {L"TFormAide", kHelpWindow},
+    {L"TFormAbout", kAboutWindow},
+};
+
+const wchar_t* ClassFor(win::Kind kind) {
+  switch (kind) {
+    case win::Kind::Button:
+    case win::Kind::RadioButton: return L"Button";
+    case win::Kind::Edit: return L"Edit";
+    case win::Kind::Label: return L"Static";
+    case win::Kind::Panel: return L"TPanel";
+    case win::Kind::Image: return L"TImage";
+  }
+  return L"";
+}
+
+std::string Describe(const RECT& r) {
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + "}";
+}
+
+const win::LayoutItem& ItemOf(const win::FormLayout& layout, int id) {
+  for (int i = 0; i < layout.count; ++i)
+    if (layout.items[i].id == id) return layout.items[i];
+  throw std::logic_error("no item " + std::to_string(id));
+}
+
+// The scaled bounds; but a one-line label whose text is wider in the display's font grows to
+// it, about its centre, as far as its container allows.
+RECT Expected(const win::FormLayout& layout, const win::LayoutItem& item) {
+  RECT r = Scaled(item.bounds);
+  if (item.kind != win::Kind::Label || (item.flags & win::WordWrap) || !item.text) return r;
+  const int text = TextExtent(kFontFace, FontHeight(), item.text);
+  const int left = r.left, width = r.right - r.left;
+  if (text <= width) return r;
+  const int room = Scaled(item.parent ? ItemOf(layout, item.parent).bounds.width : layout.clientWidth);
+  const int wanted = std::min(text, room);
+  r.left = std::max(0, std::min(left + (width - wanted) / 2, room - wanted));
+  r.right = r.left + wanted;
+  return r;
+}
+
+using Layout = ProgramTest;
+
+TEST_F(Layout, EveryWindowAndControlIsWhereItsTableSays) {
+  ASSERT_EQ(GetDpiForWindow(main), ExpectedDpi()) << "the program does not run at the display's dpi";
+  for (const Window& w : kWindows) {
+    SCOPED_TRACE(testing::PrintToString(w.className));
+    HWND window = program.Window(w.className);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window), w.layout.caption);
+    const SIZE client = ClientSize(window);
+    EXPECT_EQ(client.cx, Scaled(w.layout.clientWidth));
+    EXPECT_EQ(client.cy, Scaled(w.layout.clientHeight));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    if (w.layout.centred) {
+      EXPECT_TRUE(IsCentredOnScreen(window)) << Describe(frame);
+    } else {
+      EXPECT_EQ(frame.left, Scaled(w.layout.left));
+      EXPECT_EQ(frame.top, Scaled(w.layout.top));
+    }
+    for (int i = 0; i < w.layout.count; ++i) {
+      const win::LayoutItem& item = w.layout.items[i];
+      SCOPED_TRACE("control " + std::to_string(item.id));
+      HWND control = Control(window, item.id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(GetParent(control), item.parent ? Control(window, item.parent) : window);
+      EXPECT_EQ(ClassName(control), ClassFor(item.kind));
+      EXPECT_EQ(Describe(BoundsInParent(control)), Describe(Expected(w.layout, item)));
+      const std::wstring text = item.text ? item.text : L"";
+      if (item.id == IDC_RBDRV1) {
+        // Renamed by the first rule pass.
+        EXPECT_TRUE(WaitUntil([&] { return Text(control) == L"Zelvane"; })) << Text(control);
+      } else {
+        EXPECT_EQ(Text(control), text);
+      }
+    }
+  }
+}
+
+TEST_F(Layout, TextIsDrawnWithTheFontScaledToTheDpi) {
+  HWND edit = Item(IDC_EDITOPTIONS1);
+  const TextMetrics drawn = EditTextMetrics(edit);
+  const TextMetrics expected = FontTextMetrics(kFontFace, FontHeight(), Text(edit));
+  EXPECT_EQ(drawn.lineHeight, expected.lineHeight);
+  EXPECT_EQ(drawn.textWidth, expected.textWidth);
+  EXPECT_GT(drawn.textWidth, 0);
+}
+
+}  // namespace
+}  // namespace e2e
