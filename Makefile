@@ -25,6 +25,11 @@ test: all
 run: all
 	scripts/run $(BUILD)
 
+# Pictures of each window and box under Wine and Xvfb, into docs/screenshots/.
+.PHONY: screenshots
+screenshots: all
+	scripts/screenshots $(BUILD)
+
 clean:
 	rm -rf $(BUILD)
 
