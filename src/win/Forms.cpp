@@ -444,7 +444,7 @@ void TForm::Show() {
   SetForegroundWindow(h);
   if (!shownOnce_) {
     shownOnce_ = true;
-    if (initialFocus_) SendMessageW(h, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(initialFocus_->Handle()), TRUE);
+    if (GetActiveWindow() == h) RestoreFocus();
   }
 }
 
@@ -453,6 +453,13 @@ void TForm::CloseRequested() {
     Application->Terminate();
   else
     Hide();
+}
+
+void TForm::RestoreFocus() {
+  HWND target = lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : nullptr;
+  if (!target && initialFocus_) target = initialFocus_->Handle();
+  if (!target) target = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+  if (target) SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
 }
 
 void TForm::Hide() { ShowWindow(Handle(), SW_HIDE); }
@@ -507,6 +514,19 @@ LRESULT TForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_ACTIVATE:
+      // Focus is kept per window here rather than by the dialog manager, which on a first
+      // activation hands it to the first tab stop whatever was set before.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+      } else if (!HIWORD(wParam)) {
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
     case WM_DPICHANGED:
       ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;

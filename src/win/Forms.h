@@ -176,6 +176,7 @@ class TForm : public TObject {
   const LayoutItem& ItemFor(int id) const;
   RECT WindowRectFor(UINT dpi) const;
   void CreateToolTip();
+  void RestoreFocus();
 
   std::wstring className_;
   FormLayout layout_;
@@ -186,6 +187,7 @@ class TForm : public TObject {
   std::vector<TControl*> controls_;
   TControl* initialFocus_ = nullptr;
   bool shownOnce_ = false;
+  HWND lastFocus_ = nullptr;
 };
 
 // The application object: owns the taskbar button (titled with the application title) that
