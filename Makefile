@@ -35,3 +35,8 @@ clean:
 
 fuzz: setup
 	scripts/fuzz $(FUZZ_SECONDS)
+
+# Figures into docs/benchmarks.md: idle CPU, start-up, writes on big files, sizes. Not a test.
+.PHONY: bench
+bench: all
+	scripts/bench $(BUILD)

@@ -1,0 +1,340 @@
+// Figures for docs/benchmarks.md: idle CPU, start-up and "&Configurer" on big files, each
+// against a floor measured in the same run. It prints Markdown rows and never fails on time.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "layout/Unit1.h"
+
+namespace {
+
+using e2e::UniqueHandle;
+
+std::wstring WindowsPath(const char* unixPath) {
+  std::wstring path(unixPath, unixPath + strlen(unixPath));
+  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+double Now() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / frequency;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Found {
+  const wchar_t* className;
+  HWND window;
+};
+
+BOOL CALLBACK FindVisible(HWND window, LPARAM context) {
+  auto* f = reinterpret_cast<Found*>(context);
+  if (IsWindowVisible(window) && e2e::ClassName(window) == f->className) {
+    f->window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// One started program; killed on the way out so no run leaves a window for the next.
+class Child {
+ public:
+  explicit Child(const std::wstring& path) {
+    std::wstring commandLine = L"\"" + path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+      fwprintf(stderr, L"cannot start %ls\n", path.c_str());
+      ExitProcess(1);
+    }
+    process_ = UniqueHandle(info.hProcess);
+    thread_ = UniqueHandle(info.hThread);
+    threadId_ = info.dwThreadId;
+  }
+  ~Child() {
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 1);
+      WaitForSingleObject(process_.get(), 10000);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  HANDLE Process() const { return process_.get(); }
+  HWND Visible(const wchar_t* className) const {
+    Found f{className, nullptr};
+    EnumThreadWindows(threadId_, FindVisible, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+  }
+  // Polled at 1 ms, not the driver's 20 ms: the wait is what is being timed.
+  HWND WaitVisible(const wchar_t* className, double timeoutSeconds = 30) const {
+    const double start = Now();
+    HWND w = nullptr;
+    while (!(w = Visible(className)) && Now() - start < timeoutSeconds) Sleep(1);
+    return w;
+  }
+
+ private:
+  UniqueHandle process_;
+  UniqueHandle thread_;
+  DWORD threadId_ = 0;
+};
+
+// Kernel plus user time, in seconds.
+double CpuSeconds(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return static_cast<double>(value(kernel) + value(user)) / 1e7;
+}
+
+// Wine 8 answers GetProcessTimes for another process with figures that do not follow the
+// process (both children read the same), so the figure used is Linux's own: the nanoseconds
+// on a CPU of each of the process's threads, read through drive Z:.
+std::wstring UnixPidOf(const std::wstring& exePath) {
+  std::string wanted(exePath.begin(), exePath.end());
+  std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &data);
+  if (find == INVALID_HANDLE_VALUE) return L"";
+  std::wstring found;
+  do {
+    const std::wstring pid = data.cFileName;
+    if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    std::string commandLine = e2e::ReadBytes(L"Z:\\proc\\" + pid + L"\\cmdline");
+    std::transform(commandLine.begin(), commandLine.end(), commandLine.begin(), ::tolower);
+    if (commandLine.find(wanted) != std::string::npos) found = pid;
+  } while (found.empty() && FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+double SchedulerSeconds(const std::wstring& pid) {
+  if (pid.empty()) return 0;
+  const std::wstring tasks = L"Z:\\proc\\" + pid + L"\\task\\";
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((tasks + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  double total = 0;
+  do {
+    const std::wstring tid = data.cFileName;
+    if (tid.empty() || tid.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    total += strtod(e2e::ReadBytes(tasks + tid + L"\\schedstat").c_str(), nullptr) / 1e9;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return total;
+}
+
+// Timer messages this thread receives in that time on a 1 ms timer: the system's real tick rate.
+long CountTicks(double seconds) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1, nullptr);
+  long ticks = 0;
+  const double start = Now();
+  MSG msg;
+  while (Now() - start < seconds && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER) ++ticks;
+    DispatchMessageW(&msg);
+  }
+  KillTimer(nullptr, timer);
+  return ticks;
+}
+
+const char* Met(bool met) { return met ? "yes" : "no"; }
+
+void Row(const char* figure, const std::string& value, const char* target, const char* met) {
+  printf("| %s | %s | %s | %s |\n", figure, value.c_str(), target, met);
+  fflush(stdout);
+}
+
+std::string Format(const char* format, double a, double b = 0, double c = 0) {
+  char text[256];
+  snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+const std::wstring kTarvelle = WindowsPath(TARVELLE_EXE);
+const std::wstring kBare = WindowsPath(BARE_EXE);
+
+void IdleCpu() {
+  constexpr double kSeconds = 30;
+  // Both at once, so they share the same load and the same timer.
+  Child tarvelle(kTarvelle), bare(kBare);
+  if (!tarvelle.WaitVisible(L"TFormPrincipal") || !bare.WaitVisible(L"BareWindow")) {
+    fprintf(stderr, "a window did not come up\n");
+    return;
+  }
+  Sleep(2000);  // past start-up work
+  const std::wstring tarvellePid = UnixPidOf(kTarvelle), barePid = UnixPidOf(kBare);
+  if (tarvellePid.empty() || barePid.empty()) fprintf(stderr, "cannot find the children in /proc\n");
+  const double t0 = SchedulerSeconds(tarvellePid), b0 = SchedulerSeconds(barePid);
+  const double pt0 = CpuSeconds(tarvelle.Process()), pb0 = CpuSeconds(bare.Process());
+  const double start = Now();
+  const long ticks = CountTicks(kSeconds);
+  const double elapsed = Now() - start;
+  const double t = SchedulerSeconds(tarvellePid) - t0, b = SchedulerSeconds(barePid) - b0;
+  const double pt = CpuSeconds(tarvelle.Process()) - pt0, pb = CpuSeconds(bare.Process()) - pb0;
+  const double ratio = b > 0 ? t / b : 0;
+  Row("Idle CPU, Tarvelle.exe (x64), 30 s", Format("%.4f s (%.3f %% of a core)", t, 100 * t / elapsed), "", "");
+  Row("Idle CPU, bare 1 ms timer window, 30 s", Format("%.4f s (%.3f %% of a core)", b, 100 * b / elapsed), "", "");
+  Row("Idle CPU ratio, Tarvelle / bare", Format("%.2f", ratio), "≤ 1.1", Met(ratio <= 1.1));
+  Row("Same, as Wine's GetProcessTimes reports it (not usable: see below)",
+      Format("%.3f s / %.3f s", pt, pb), "", "");
+  Row("Timer ticks in 30 s (counted on a 1 ms timer)", Format("%.0f (%.2f ms each)", ticks, 1000 * elapsed / ticks),
+      "", "");
+  Row("Rule pass cost per tick, (Tarvelle − bare) / ticks", Format("%.1f µs", ticks ? 1e6 * (t - b) / ticks : 0),
+      "", "");
+}
+
+// From CreateProcessW to the window visible once the program waits for input.
+double StartOnce(const std::wstring& path, const wchar_t* className) {
+  const double start = Now();
+  Child child(path);
+  WaitForInputIdle(child.Process(), 30000);
+  if (!child.WaitVisible(className)) return -1;
+  return Now() - start;
+}
+
+void Startup() {
+  constexpr int kRuns = 7;
+  // Unmeasured first starts: they fill the caches for the runs that follow, for both alike.
+  StartOnce(kTarvelle, L"TFormPrincipal");
+  StartOnce(kBare, L"BareWindow");
+  std::vector<double> t, b;
+  for (int i = 0; i < kRuns; ++i) {
+    t.push_back(StartOnce(kTarvelle, L"TFormPrincipal"));
+    b.push_back(StartOnce(kBare, L"BareWindow"));
+  }
+  const double mt = Median(t), mb = Median(b), ratio = mt / mb;
+  Row("Start-up to window ready, Tarvelle.exe (median of 7)", Format("%.1f ms", 1000 * mt), "", "");
+  Row("Start-up to window ready, bare window (median of 7)", Format("%.1f ms", 1000 * mb), "", "");
+  Row("Start-up ratio, Tarvelle / bare", Format("%.2f", ratio), "≤ 1.2", Met(ratio <= 1.2));
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(opened);
+  DWORD written = 0;
+  return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+// Many sections of keys, with [setup] half-way through.
+std::string BigProfile(size_t megabytes) {
+  const size_t size = megabytes << 20;
+  std::string text;
+  text.reserve(size + 4096);
+  char line[128];
+  bool setupWritten = false;
+  for (int section = 0; text.size() < size; ++section) {
+    if (!setupWritten && text.size() >= size / 2) {
+      text += "[setup]\r\nwm=0\r\ngrmf=0\r\ngrmode=0\r\nother=1\r\n\r\n";
+      setupWritten = true;
+    }
+    snprintf(line, sizeof line, "[section%06d]\r\n", section);
+    text += line;
+    for (int key = 0; key < 12; ++key) {
+      snprintf(line, sizeof line, "key%02d=value %06d.%02d of the generated profile\r\n", key, section, key);
+      text += line;
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool Configured(const std::wstring& path) {
+  return e2e::ReadBytes(path).find("\r\n[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n") != std::string::npos;
+}
+
+void Configure() {
+  constexpr int kRuns = 3;
+  const size_t kSizes[] = {1, 10, 50};
+  e2e::TempFolder folder;
+  Child tarvelle(kTarvelle);
+  HWND main = tarvelle.WaitVisible(L"TFormPrincipal");
+  if (!main) {
+    fprintf(stderr, "the main window did not come up\n");
+    return;
+  }
+  using namespace layout;
+  e2e::SetText(e2e::Control(main, IDC_EDITOPTIONS1), folder.Path());
+  HWND name = e2e::Control(main, IDC_EDITOPTIONS2), button = e2e::Control(main, IDC_BTNCONF);
+  std::vector<double> perMb;
+  for (size_t mb : kSizes) {
+    const std::wstring master = folder.Path() + L"\\master.txt";
+    const std::string bytes = BigProfile(mb);
+    WriteBytes(master, bytes);
+    const double actualMb = static_cast<double>(bytes.size()) / (1 << 20);
+    std::vector<double> ours, platform;
+    bool allConfigured = true;
+    for (int run = 0; run < kRuns; ++run) {
+      // A fresh copy and a fresh name each time, so no run finds the file in a cache.
+      const std::wstring stem = L"t" + std::to_wstring(mb) + L"-" + std::to_wstring(run);
+      const std::wstring path = folder.Path() + L"\\" + stem + L".ini";
+      CopyFileW(master.c_str(), path.c_str(), FALSE);
+      e2e::SetText(name, stem);
+      const double start = Now();
+      e2e::Click(button);
+      HWND box = tarvelle.WaitVisible(L"#32770", 120);
+      ours.push_back(Now() - start);
+      if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+      while (tarvelle.Visible(L"#32770")) Sleep(5);
+      allConfigured = allConfigured && Configured(path);
+      DeleteFileW(path.c_str());
+
+      const std::wstring copy = folder.Path() + L"\\p" + std::to_wstring(mb) + L"-" + std::to_wstring(run) + L".ini";
+      CopyFileW(master.c_str(), copy.c_str(), FALSE);
+      const double platformStart = Now();
+      WritePrivateProfileStringW(L"setup", L"wm", L"134", copy.c_str());
+      WritePrivateProfileStringW(L"setup", L"grmf", L"4", copy.c_str());
+      WritePrivateProfileStringW(L"setup", L"grmode", L"1", copy.c_str());
+      platform.push_back(Now() - platformStart);
+      allConfigured = allConfigured && Configured(copy);
+      DeleteFileW(copy.c_str());
+    }
+    DeleteFileW(master.c_str());
+    const double mo = Median(ours), mp = Median(platform), ratio = mo / mp;
+    perMb.push_back(1000 * mo / actualMb);
+    char figure[160];
+    snprintf(figure, sizeof figure, "Configurer on %zu MB, press to box (median of 3)%s", mb,
+             allConfigured ? "" : " [a write went wrong]");
+    Row(figure, Format("%.1f ms (%.2f ms/MB)", 1000 * mo, 1000 * mo / actualMb), "", "");
+    snprintf(figure, sizeof figure, "Same 3 writes, WritePrivateProfileStringW, %zu MB (median of 3)", mb);
+    Row(figure, Format("%.1f ms (%.2f ms/MB)", 1000 * mp, 1000 * mp / actualMb), "", "");
+    snprintf(figure, sizeof figure, "Configurer / platform, %zu MB", mb);
+    Row(figure, Format("%.2f", ratio), "< 1", Met(ratio < 1));
+  }
+  // Linear when the cost per MB does not grow with the size; 1 MB is the most skewed by the
+  // box's own fixed cost, so the two big files are compared.
+  const double growth = perMb[2] / perMb[1];
+  Row("Growth: ms/MB at 50 MB / ms/MB at 10 MB", Format("%.2f", growth), "≈ 1 (linear), ≤ 1.2", Met(growth <= 1.2));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring only = argc > 1 ? argv[1] : L"";
+  if (only.empty() || only == L"idle") IdleCpu();
+  if (only.empty() || only == L"startup") Startup();
+  if (only.empty() || only == L"configure") Configure();
+  return 0;
+}
