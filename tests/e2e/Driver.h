@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "win/Handles.h"
 #include "win/Layout.h"
 
 namespace e2e {
@@ -18,24 +19,8 @@ constexpr DWORD kPatience = 10000;
 // Polls the condition every 20 ms; false when it still does not hold after the timeout.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatience);
 
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE h = nullptr) : h_(h) {}
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-    std::swap(h_, o.h_);
-    return *this;
-  }
-  ~UniqueHandle() {
-    if (h_) CloseHandle(h_);
-  }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
+// Process, thread and file handles: the layer's owning handle serves for all three.
+using UniqueHandle = win::UniqueFile;
 
 // One run of the program. The destructor kills it if it is still alive, so a failed test
 // never leaves a window behind for the next one.
