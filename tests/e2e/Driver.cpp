@@ -99,7 +99,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   return true;
 }
 
-Program::Program() {
+Program::Program(const std::wstring& workingFolder) {
   static const bool aware = (BecomeDpiAware(), true);
   (void)aware;
   std::wstring path = ProgramPath();
@@ -107,7 +107,8 @@ Program::Program() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+  const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
+  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info))
     throw std::runtime_error("cannot start the program");
   process_ = UniqueHandle(info.hProcess);
   thread_ = UniqueHandle(info.hThread);
@@ -152,6 +153,12 @@ HWND Program::WaitForBox() const {
   HWND box = nullptr;
   WaitUntil([&] { return (box = Box()) != nullptr; });
   return box;
+}
+
+bool Program::Settled() const {
+  HWND main = Main();
+  DWORD_PTR ignored = 0;
+  return main && SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPatience, &ignored) != 0;
 }
 
 HWND Program::Focus() const {
@@ -283,10 +290,7 @@ TempFolder::TempFolder() {
   throw std::runtime_error("no temporary folder");
 }
 
-TempFolder::~TempFolder() {
-  for (const std::wstring& name : Entries()) DeleteFileW((path_ + L"\\" + name).c_str());
-  RemoveDirectoryW(path_.c_str());
-}
+TempFolder::~TempFolder() { RemoveTree(path_); }
 
 std::vector<std::wstring> TempFolder::Entries() const {
   std::vector<std::wstring> names;
@@ -309,10 +313,39 @@ std::string ReadBytes(const std::wstring& path) {
   if (opened == INVALID_HANDLE_VALUE) return std::string();
   UniqueHandle file(opened);
   std::string bytes;
-  char buffer[4096];
+  std::vector<char> buffer(1 << 20);
   DWORD got = 0;
-  while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  while (ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
+    bytes.append(buffer.data(), got);
   return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD put = 0;
+  if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
+      put != bytes.size())
+    throw std::runtime_error("cannot write a fixture file");
+}
+
+void RemoveTree(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
 }
 
 }  // namespace e2e

@@ -26,8 +26,9 @@ using UniqueHandle = win::UniqueFile;
 // never leaves a window behind for the next one.
 class Program {
  public:
-  // Starts the program and waits until its main window is in front, ready for input.
-  Program();
+  // Starts the program and waits until its main window is in front, ready for input. It
+  // works in the given folder, or in the driver's own when none is given.
+  explicit Program(const std::wstring& workingFolder = std::wstring());
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -42,6 +43,9 @@ class Program {
   HWND Box() const;
   // Waits for a message box to appear; nullptr after the timeout.
   HWND WaitForBox() const;
+  // Once the program has handled everything sent to it so far: nothing pending shows up later.
+  bool Settled() const;
+  HANDLE Process() const { return process_.get(); }
   // The control that has the keyboard focus in the program.
   HWND Focus() const;
   bool Running() const;
@@ -103,6 +107,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::wstring& Path() const { return path_; }
+  std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
   // Names of what the folder holds.
   std::vector<std::wstring> Entries() const;
 
@@ -113,5 +118,9 @@ class TempFolder {
 bool Exists(const std::wstring& path);
 // The file's bytes exactly, or an empty string if it cannot be read.
 std::string ReadBytes(const std::wstring& path);
+// Creates or replaces the file with exactly these bytes; throws if it cannot.
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+// Removes the file or the folder with everything in it, read-only entries included.
+void RemoveTree(const std::wstring& path);
 
 }  // namespace e2e
