@@ -45,10 +45,6 @@ const Choice kChoices[] = {
 };
 // clang-format on
 
-const wchar_t kWriteFailed[] =
-    L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
-    L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
-
 // Waits until the box is gone and the program usable again.
 void ExpectDismissed(HWND box, HWND main) {
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) << "the box stayed";

@@ -12,15 +12,6 @@ namespace {
 
 using namespace layout;
 
-// What the start-up choice (16-bit, Windows Standard, 256 colours) writes into a new file.
-const char kNewFile[] = "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n";
-const wchar_t kConfirmation[] =
-    L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications 16 bits et avec "
-    L"le driver Windows Standard en 256 couleurs.";
-const wchar_t kRefusal[] =
-    L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
-    L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
-
 // Everything under a folder, by relative name: each file's bytes, and which entries are
 // folders or read-only.
 struct Entry {
@@ -90,7 +81,7 @@ struct Case {
   std::wstring name;
   Outcome outcome;
   std::wstring written;
-  std::string bytes = kNewFile;
+  std::string bytes = kStartupFile;
   bool heldWithoutSharing = false;
 };
 
@@ -108,15 +99,6 @@ std::string Utf16File(std::u16string_view text) {
     bytes.push_back(static_cast<char>(u >> 8));
   }
   return bytes;
-}
-
-// Sections of other programs, as much as asked for.
-std::string OtherSections(size_t bytes, const std::string& prefix) {
-  std::string text;
-  text.reserve(bytes + 128);
-  for (unsigned i = 0; text.size() < bytes; ++i)
-    text += "[" + prefix + std::to_string(i) + "]\r\npath=C:\\Programs\\" + std::to_string(i * 7919u) + "\r\n";
-  return text;
 }
 
 void MakeFolder(const std::wstring& path) {
@@ -216,14 +198,14 @@ const Row kRows[] = {
      std::string junk;
      for (unsigned i = 0; i < 65536; ++i) junk.push_back((i * 2654435761u) >> 29 == 0 ? '\r' : '\0');
      junk.back() = '\0';
-     return ExistingFile(f, junk, junk + "\r\n" + kNewFile); }},
+     return ExistingFile(f, junk, junk + "\r\n" + kStartupFile); }},
   {"TenThousandSectionsAndTwoSetups", [](const std::wstring& f) {
      std::string before, after;
      for (int i = 0; i < 10000; ++i) {
        const std::string s = "[s" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
        before += s;
        after += s;
-       if (i == 3000) { before += "[setup]\r\nwm=1\r\n"; after += kNewFile; }
+       if (i == 3000) { before += "[setup]\r\nwm=1\r\n"; after += kStartupFile; }
        if (i == 7000) { before += "[SETUP]\r\nwm=2\r\ngrmf=2\r\ngrmode=2\r\n"; after += "[SETUP]\r\nwm=2\r\ngrmf=2\r\ngrmode=2\r\n"; }
      }
      return ExistingFile(f, before, after); }},
@@ -255,7 +237,7 @@ TEST_P(HostileInput, GivesTheRightFileOrTheErrorBoxAlone) {
   if (c.outcome != Outcome::Either) {
     EXPECT_EQ(written, c.outcome == Outcome::Written) << "the box says " << Narrow(Title(box));
   }
-  EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), written ? kConfirmation : kRefusal);
+  EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), written ? kStartupConfirmation : kWriteFailed);
   Click(GetDlgItem(box, IDOK));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) << "the box stayed";
   ASSERT_TRUE(program.Settled()) << "the program stopped answering";
@@ -289,7 +271,7 @@ TEST(HostileInputAtTheRoot, AnEmptyDirectoryWritesAtTheRootOfTheCurrentDrive) {
   EXPECT_EQ(Title(box), L"Information");
   Click(GetDlgItem(box, IDOK));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
-  EXPECT_EQ(ReadBytes(atRoot), kNewFile);
+  EXPECT_EQ(ReadBytes(atRoot), kStartupFile);
   EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{});
   DeleteFileW(atRoot.c_str());
 }

@@ -18,6 +18,22 @@ BOOL CALLBACK CountButtons(HWND child, LPARAM count) {
 
 }  // namespace
 
+const char kStartupFile[] = "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n";
+const wchar_t kStartupConfirmation[] =
+    L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications 16 bits et avec "
+    L"le driver Windows Standard en 256 couleurs.";
+const wchar_t kWriteFailed[] =
+    L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
+    L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
+
+std::string OtherSections(size_t bytes, const std::string& prefix) {
+  std::string text;
+  text.reserve(bytes + 128);
+  for (unsigned i = 0; text.size() < bytes; ++i)
+    text += "[" + prefix + std::to_string(i) + "]\r\npath=C:\\Programs\\" + std::to_string(i * 7919u) + "\r\n";
+  return text;
+}
+
 Selection ProgramTest::Selected() const {
   return Selection{CheckedOf(main, kEditionIds), CheckedOf(main, kDriverIds), CheckedOf(main, kColourIds)};
 }

@@ -40,6 +40,15 @@ class ProgramTest : public ::testing::Test {
   HWND main = program.Main();
 };
 
+// What the start-up choice (16-bit, Windows Standard, 256 colours) writes into a new file,
+// the box that confirms it, and the box that answers any failed write.
+extern const char kStartupFile[];
+extern const wchar_t kStartupConfirmation[];
+extern const wchar_t kWriteFailed[];
+
+// Sections of other programs, at least this many bytes of them, to make large files of.
+std::string OtherSections(size_t bytes, const std::string& prefix);
+
 // The box's title, text and single OK button, and that it holds the program while it is up.
 void ExpectMessageBox(const Program& program, HWND box, const std::wstring& title, const std::wstring& text);
 
