@@ -1,6 +1,6 @@
 #include "config/Rules.h"
 
-#include <stdexcept>
+#include "config/Failure.h"
 
 namespace tarvelle {
 namespace {
@@ -26,7 +26,7 @@ constexpr ColourRule kRules[] = {
 const ColourRule& RuleFor(Edition edition, Driver driver) {
   for (const ColourRule& rule : kRules)
     if (rule.edition == edition && rule.driver == driver) return rule;
-  throw std::logic_error("no colour rule");
+  throw Failure("no colour rule");
 }
 
 }  // namespace tarvelle

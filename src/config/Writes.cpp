@@ -1,6 +1,6 @@
 #include "config/Writes.h"
 
-#include <stdexcept>
+#include "config/Failure.h"
 
 namespace tarvelle {
 
@@ -44,7 +44,7 @@ const Configuration kConfigurations[] = {
 const Configuration& ConfigurationFor(Edition edition, Driver driver, Colours colours) {
   for (const Configuration& c : kConfigurations)
     if (c.edition == edition && c.driver == driver && (c.anyColour || c.colours == colours)) return c;
-  throw std::logic_error("no configuration");
+  throw Failure("no configuration");
 }
 
 }  // namespace tarvelle

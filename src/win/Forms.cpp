@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "config/Failure.h"
 #include "win/Dialogs.h"
 #include "win/Dpi.h"
 #include "win/SysUtils.h"
@@ -57,7 +57,7 @@ void RegisterClassOnce(const wchar_t* name, WNDPROC proc, int extraBytes, bool w
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_SHARED));
   }
-  if (!RegisterClassExW(&wc)) throw std::runtime_error("RegisterClassEx failed");
+  if (!RegisterClassExW(&wc)) throw tarvelle::Failure("RegisterClassEx failed");
 }
 
 DWORD FrameStyle(Frame frame) {
@@ -229,7 +229,7 @@ LRESULT CALLBACK TImage::Proc(HWND window, UINT message, WPARAM wParam, LPARAM l
 TTimer::TTimer() {
   RegisterClassOnce(kTimerClass, Proc, 0, false);
   window_.reset(CreateWindowExW(0, kTimerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), nullptr));
-  if (!window_) throw std::runtime_error("timer window");
+  if (!window_) throw tarvelle::Failure("timer window");
   SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   Restart();
 }
@@ -314,7 +314,7 @@ void TForm::Build() {
   HWND created = CreateWindowExW(FrameExStyle(layout_.frame), className_.c_str(), layout_.caption,
                                  FrameStyle(layout_.frame), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
                                  Instance(), this);
-  if (!created) throw std::runtime_error("CreateWindowEx failed");
+  if (!created) throw tarvelle::Failure("CreateWindowEx failed");
   dpi_ = DpiForWindow(created);
   font_ = MakeFont(dpi_);
 
@@ -355,17 +355,17 @@ void TForm::Build() {
     }
     HWND control = CreateWindowExW(ex, cls, item.text ? item.text : L"", style, 0, 0, 0, 0, parentHandle,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
-    if (!control) throw std::runtime_error("control creation failed");
+    if (!control) throw tarvelle::Failure("control creation failed");
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     Place(control, item);
     if (item.kind == Kind::Edit) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no 30 000 character cap
     if (item.kind == Kind::RadioButton && (item.flags & Selected)) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
     TControl* wrapper = FindControl(item.id);
-    if (!wrapper) throw std::logic_error("layout item without a control");
+    if (!wrapper) throw tarvelle::Failure("layout item without a control");
     wrapper->Attach(control, parent, item);
   }
   for (TControl* c : controls_)
-    if (!c->Handle()) throw std::logic_error("control missing from the layout");
+    if (!c->Handle()) throw tarvelle::Failure("control missing from the layout");
 
   const RECT r = WindowRectFor(dpi_);
   SetWindowPos(created, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -397,7 +397,7 @@ void TForm::Place(HWND control, const LayoutItem& item) {
 const LayoutItem& TForm::ItemFor(int id) const {
   for (int i = 0; i < layout_.count; ++i)
     if (layout_.items[i].id == id) return layout_.items[i];
-  throw std::logic_error("no layout item");
+  throw tarvelle::Failure("no layout item");
 }
 
 void TForm::CreateToolTip() {
@@ -560,7 +560,7 @@ void TApplication::Initialize() {
   window_.reset(CreateWindowExW(0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
                                 nullptr, Instance(), nullptr));
-  if (!window_) throw std::runtime_error("application window");
+  if (!window_) throw tarvelle::Failure("application window");
 }
 
 void TApplication::SetTitle(const std::wstring& value) {

@@ -1,0 +1,19 @@
+// A fault of the program itself, such as a table or layout out of step with the code that reads
+// it, or a window Windows would not create. The standard logic_error and runtime_error keep
+// their message in a reference-counted string whose library code (about 50 KB with its
+// unwinding tables) would otherwise be linked into the 32-bit executable for these alone.
+#pragma once
+#include <exception>
+
+namespace tarvelle {
+
+class Failure : public std::exception {
+ public:
+  explicit Failure(const char* what) noexcept : what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;
+};
+
+}  // namespace tarvelle
