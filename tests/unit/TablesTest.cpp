@@ -7,6 +7,7 @@
 #include "config/ProfileText.h"
 #include "config/Rules.h"
 #include "config/Writes.h"
+#include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
 
 using namespace tarvelle;
@@ -77,6 +78,19 @@ TEST(RuleTable, OnlyThe32BitStandardDriverLeavesTheChoiceOpen) {
       EXPECT_STREQ(r.firstDriverCaption, e == Edition::Bits16 ? L"Zelvane" : L"DirectDraw");
     }
   EXPECT_EQ(RuleFor(Edition::Bits16, Driver::First).forced, Colours::C32K);
+}
+
+TEST(RuleTable, HoldsEveryRowOfTheInvariant) {
+  for (const expected::Rule& want : expected::kRules) {
+    const ColourRule& r = RuleFor(want.edition, want.driver);
+    SCOPED_TRACE(testing::Message() << "edition " << int(want.edition) << ", driver " << int(want.driver));
+    EXPECT_STREQ(r.firstDriverCaption, want.caption);
+    EXPECT_EQ((std::array<bool, 3>{r.enabled[0], r.enabled[1], r.enabled[2]}), want.enabled);
+    EXPECT_EQ(r.forces, want.forced.has_value());
+    if (want.forced) {
+      EXPECT_EQ(r.forced, *want.forced);
+    }
+  }
 }
 
 }  // namespace

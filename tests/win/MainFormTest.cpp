@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "config/Writes.h"
+#include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
 
 using namespace testing_support;
@@ -77,24 +78,8 @@ TEST_F(MainWindow, StartsWithTheDesignedSelection) {
   EXPECT_STREQ(shown, L"Zelvane");
 }
 
-struct RuleCase {
-  Edition edition;
-  Driver driver;
-  const wchar_t* caption;
-  std::array<bool, 3> enabled;
-  Colours selected;
-};
-
 TEST_F(MainWindow, EachEditionAndDriverLeadsToItsColours) {
-  const RuleCase cases[] = {
-      {Edition::Bits16, Driver::First, L"Zelvane", {false, true, false}, Colours::C32K},
-      {Edition::Bits16, Driver::Standard, L"Zelvane", {true, false, false}, Colours::C256},
-      {Edition::Bits16, Driver::WinG, L"Zelvane", {true, false, false}, Colours::C256},
-      {Edition::Bits32, Driver::First, L"DirectDraw", {true, false, false}, Colours::C256},
-      {Edition::Bits32, Driver::Standard, L"DirectDraw", {true, true, true}, Colours::C16M},
-      {Edition::Bits32, Driver::WinG, L"DirectDraw", {true, false, false}, Colours::C256},
-  };
-  for (const RuleCase& c : cases) {
+  for (const expected::Rule& c : expected::kRules) {
     SCOPED_TRACE(testing::Message() << "edition " << int(c.edition) << ", driver " << int(c.driver));
     // Start each time from the choice that leaves every colour open, with 16 million chosen.
     Choose(Edition::Bits32, Driver::Standard);
@@ -104,7 +89,8 @@ TEST_F(MainWindow, EachEditionAndDriverLeadsToItsColours) {
     Choose(c.edition, c.driver);
     EXPECT_EQ(form->RBDrv1.Caption(), c.caption);
     EXPECT_EQ(EnabledColours(), c.enabled);
-    EXPECT_EQ(CheckedColour(), &form->ColourOption(c.selected));
+    // Where no colour is forced, the 16 million chosen before stays.
+    EXPECT_EQ(CheckedColour(), &form->ColourOption(c.forced.value_or(Colours::C16M)));
     EXPECT_TRUE(form->DriverOption(c.driver).Checked());
     EXPECT_TRUE(form->EditionOption(c.edition).Checked());
   }
