@@ -26,10 +26,12 @@ LRESULT CALLBACK CentreOnScreen(int code, WPARAM wParam, LPARAM lParam) {
       SetWindowPos(box, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0,
                    0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // Hooks set before ours, such as accessibility tools', still see the box activate.
     HHOOK hook = centreHook;
     centreHook = nullptr;
+    const LRESULT next = CallNextHookEx(hook, code, wParam, lParam);
     UnhookWindowsHookEx(hook);
-    return 0;
+    return next;
   }
   return CallNextHookEx(centreHook, code, wParam, lParam);
 }
