@@ -43,8 +43,11 @@ if(TARVELLE_TESTS)
   add_executable(win_tests ${WIN_TEST_SOURCES} ${TARVELLE_RESOURCES})
   target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
   target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
-  add_test(NAME win COMMAND win_tests)
+  add_test(NAME win COMMAND win_tests --gtest_filter=-Soak.*)
   set_tests_properties(win PROPERTIES TIMEOUT 600)
+  # The long run of random actions, alone: its windows would take the focus other tests watch.
+  add_test(NAME soak COMMAND win_tests --gtest_filter=Soak.*)
+  set_tests_properties(soak PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
 endif()
 
 # The console companion, and the driver that works the real program from outside.
