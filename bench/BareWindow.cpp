@@ -1,6 +1,9 @@
 // The floor Tarvelle is measured against: one window on the same 1 ms timer, doing nothing
 // when it fires, so what is left over in Tarvelle is the cost of its own work.
 #include <windows.h>
+#ifdef BARE_STYLED
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -19,6 +22,12 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+#ifdef BARE_STYLED
+  // The styled floor: Tarvelle's manifest (Common Controls 6, DPI awareness) and the same
+  // class registration, so that what is left over is the program's own windows.
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&icc);
+#endif
   WNDCLASSW wc{};
   wc.lpfnWndProc = Procedure;
   wc.hInstance = instance;

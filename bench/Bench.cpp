@@ -173,6 +173,7 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 
 const std::wstring kTarvelle = WindowsPath(TARVELLE_EXE);
 const std::wstring kBare = WindowsPath(BARE_EXE);
+const std::wstring kBareStyled = WindowsPath(BARE_STYLED_EXE);
 
 void IdleCpu() {
   constexpr double kSeconds = 30;
@@ -218,15 +219,20 @@ void Startup() {
   // Unmeasured first starts: they fill the caches for the runs that follow, for both alike.
   StartOnce(kTarvelle, L"TFormPrincipal");
   StartOnce(kBare, L"BareWindow");
-  std::vector<double> t, b;
+  StartOnce(kBareStyled, L"BareWindow");
+  std::vector<double> t, b, s;
   for (int i = 0; i < kRuns; ++i) {
     t.push_back(StartOnce(kTarvelle, L"TFormPrincipal"));
     b.push_back(StartOnce(kBare, L"BareWindow"));
+    s.push_back(StartOnce(kBareStyled, L"BareWindow"));
   }
-  const double mt = Median(t), mb = Median(b), ratio = mt / mb;
+  const double mt = Median(t), mb = Median(b), ms = Median(s), ratio = mt / mb;
   Row("Start-up to window ready, Tarvelle.exe (median of 7)", Format("%.1f ms", 1000 * mt), "", "");
   Row("Start-up to window ready, bare window (median of 7)", Format("%.1f ms", 1000 * mb), "", "");
   Row("Start-up ratio, Tarvelle / bare", Format("%.2f", ratio), "≤ 1.2", Met(ratio <= 1.2));
+  Row("Start-up, bare window with Tarvelle's manifest and common controls (median of 7)",
+      Format("%.1f ms", 1000 * ms), "", "");
+  Row("Start-up ratio, Tarvelle / that styled bare window", Format("%.2f", mt / ms), "", "");
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
