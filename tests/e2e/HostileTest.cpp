@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "../shared/Utf16File.h"
 #include "Steps.h"
 
 namespace e2e {
@@ -91,15 +92,6 @@ struct Row {
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
-std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t u : text) {
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
-  return bytes;
-}
 
 void MakeFolder(const std::wstring& path) {
   if (!CreateDirectoryW(path.c_str(), nullptr)) throw std::runtime_error("cannot make a fixture folder");

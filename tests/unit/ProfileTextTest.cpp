@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "../shared/Utf16File.h"
+
 using namespace std::string_literals;
 using tarvelle::profile::GetKey;
 using tarvelle::profile::SetKey;
 
 namespace {
-
-// A UTF-16LE file: the mark, then two bytes per unit.
-std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t u : text) {
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
-  return bytes;
-}
 
 template <class Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
