@@ -21,11 +21,7 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     form = FormPrincipal;
-    auto pass = form->Timer1.OnTimer;
-    form->Timer1.OnTimer = [this, pass](win::TObject* s) {
-      pass(s);
-      ++passes;
-    };
+    AfterEachRulePass([this] { ++passes; });
   }
   // Lets the timer run the rule pass a few times, as it does between a user's clicks.
   void LetPassesRun() {

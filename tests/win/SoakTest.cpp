@@ -152,12 +152,10 @@ class Soak : public ::testing::Test {
  protected:
   void SetUp() override {
     form = FormPrincipal;
-    auto pass = form->Timer1.OnTimer;
-    form->Timer1.OnTimer = [this, pass](win::TObject* s) {
-      pass(s);
+    AfterEachRulePass([this] {
       ++passes;
       CheckRules();
-    };
+    });
     subfolder = folder.File(L"sub");
     CreateDirectoryW(subfolder.c_str(), nullptr);
   }

@@ -53,6 +53,14 @@ LRESULT CALLBACK MessageLog::Proc(HWND window, UINT message, WPARAM wParam, LPAR
                   : DefWindowProcW(window, message, wParam, lParam);
 }
 
+void AfterEachRulePass(std::function<void()> then) {
+  auto pass = FormPrincipal->Timer1.OnTimer;
+  FormPrincipal->Timer1.OnTimer = [pass, then](win::TObject* sender) {
+    pass(sender);
+    then();
+  };
+}
+
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   while (!condition()) {

@@ -47,6 +47,9 @@ class MessageLog {
   std::vector<UINT> messages_;
 };
 
+// Has the main window's timer run `then` after each of its rule passes, for the program's life.
+void AfterEachRulePass(std::function<void()> then);
+
 // Dispatches messages until the condition holds or the time is up; returns the condition.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 
