@@ -229,6 +229,8 @@ TEST_P(HostileInput, GivesTheRightFileOrTheErrorBoxAlone) {
   if (c.outcome != Outcome::Either) {
     EXPECT_EQ(written, c.outcome == Outcome::Written) << "the box says " << Narrow(Title(box));
   }
+  // A program still busy freeing a large file may let the first read of the text time out.
+  WaitUntil([&] { return !Text(GetDlgItem(box, 0xFFFF)).empty(); });
   EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), written ? kStartupConfirmation : kWriteFailed);
   Click(GetDlgItem(box, IDOK));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) << "the box stayed";
