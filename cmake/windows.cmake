@@ -26,7 +26,7 @@ target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-section
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp)
 target_include_directories(tarvelle_forms PUBLIC src res)
-target_link_libraries(tarvelle_forms PUBLIC tarvelle_config comctl32 gdi32 user32 kernel32)
+target_link_libraries(tarvelle_forms PUBLIC tarvelle_config comctl32 gdi32 user32 kernel32 advapi32)
 target_compile_options(tarvelle_forms PRIVATE -Wall -Wextra)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
@@ -44,7 +44,14 @@ if(TARVELLE_TESTS)
   target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
   target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
   add_test(NAME win COMMAND win_tests --gtest_filter=-Soak.*)
-  set_tests_properties(win PROPERTIES TIMEOUT 600)
+  # Links, immutable folders and a small disk for the writer, made on the Unix side.
+  set(UNIX_FILES ${CMAKE_BINARY_DIR}/unix-files)
+  add_test(NAME unix_files_make COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win/unix-files make ${UNIX_FILES})
+  add_test(NAME unix_files_clear COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win/unix-files clear ${UNIX_FILES})
+  set_tests_properties(unix_files_make PROPERTIES FIXTURES_SETUP unix_files)
+  set_tests_properties(unix_files_clear PROPERTIES FIXTURES_CLEANUP unix_files)
+  set_tests_properties(win PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED unix_files
+                       ENVIRONMENT "TARVELLE_UNIX_FILES=Z:${UNIX_FILES}")
   # The long run of random actions, alone: its windows would take the focus other tests watch.
   add_test(NAME soak COMMAND win_tests --gtest_filter=Soak.*)
   set_tests_properties(soak PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)

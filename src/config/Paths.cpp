@@ -57,6 +57,13 @@ bool IsDeviceName(std::wstring_view component) {
   return false;
 }
 
+bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'); }
+
+bool StartsWith(std::wstring_view s, std::wstring_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+constexpr std::wstring_view kTemporaryStart = L"~tv", kTemporaryEnd = L".tmp";
+constexpr std::size_t kTemporaryDigits = 4;
+
 }  // namespace
 
 std::wstring ComposeIniPath(std::wstring_view directory, std::wstring_view name) {
@@ -81,6 +88,34 @@ PathFault CheckBeforeOpening(std::wstring_view path) {
   const std::wstring_view component = path.substr(componentStart);
   if (IsDeviceName(component)) return PathFault::DeviceName;
   return PathFault::None;
+}
+
+std::wstring DirectoryOf(std::wstring_view path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, slash + 1));
+}
+
+std::wstring FromFinalPath(std::wstring_view path) {
+  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\" + std::wstring(path.substr(7));
+  if (StartsWith(path, L"\\\\?\\") && path.size() >= 6 && IsAsciiLetter(path[4]) && path[5] == L':')
+    return std::wstring(path.substr(4));
+  return std::wstring(path);
+}
+
+std::wstring TemporaryName(unsigned number) {
+  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring name(kTemporaryStart);
+  for (int shift = 4 * (kTemporaryDigits - 1); shift >= 0; shift -= 4) name += kDigits[(number >> shift) & 0xF];
+  return name += kTemporaryEnd;
+}
+
+bool IsTemporaryName(std::wstring_view name) {
+  if (name.size() != kTemporaryStart.size() + kTemporaryDigits + kTemporaryEnd.size()) return false;
+  if (!StartsWith(name, kTemporaryStart) || name.substr(name.size() - kTemporaryEnd.size()) != kTemporaryEnd)
+    return false;
+  for (wchar_t c : name.substr(kTemporaryStart.size(), kTemporaryDigits))
+    if (!IsHexDigit(c)) return false;
+  return true;
 }
 
 }  // namespace tarvelle::paths

@@ -13,4 +13,17 @@ enum class PathFault { None, Empty, InvalidCharacter, DeviceName, DeviceNamespac
 // Faults that must be caught before the file system is touched at all.
 PathFault CheckBeforeOpening(std::wstring_view path);
 
+// What comes before the file's name, its last separator included; empty for a bare name.
+std::wstring DirectoryOf(std::wstring_view path);
+
+// A path as the system gives it back for an open file ("\\?\C:\...", "\\?\UNC\server\..."),
+// in the everyday form, so that names made beside it meet the usual length limits.
+std::wstring FromFinalPath(std::wstring_view path);
+
+// The writer's temporary files beside the configuration file: "~tv" and four hex digits.
+std::wstring TemporaryName(unsigned number);
+// The pattern the folder is searched with; it may find others' names, which IsTemporaryName sorts out.
+inline constexpr wchar_t kTemporaryPattern[] = L"~tv????.tmp";
+bool IsTemporaryName(std::wstring_view name);
+
 }  // namespace tarvelle::paths

@@ -1,6 +1,8 @@
-// The profile-file accessor. It holds only the file's path; each write reads the file, edits
-// the text in memory and replaces the file in one atomic rename, so the file is always
-// either the old one or the new one.
+// The profile-file accessor. It holds only the file's path; each write reads the file and edits
+// the text in memory. A plain file is then replaced in one atomic rename, so it is always the
+// old one or the new one. Where a rename would make it another file (a link followed, several
+// names, other permissions than a new file's, a folder where no file may be made, a program
+// holding it) it is rewritten in place, grown first so that a full disk leaves it whole.
 #pragma once
 #include <functional>
 #include <string>

@@ -70,7 +70,7 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
   constexpr int kKills = 50;
   int seen[4] = {};
   WriteBytes(file, stages[0]);
-  // Leftover temporary files are not cleared between kills: each press must step over them.
+  // A kill can leave the press's temporary file; the presses that follow clear such leftovers.
   for (int kill = 0; kill < kKills; ++kill) {
     Program program;
     SetText(Control(program.Main(), IDC_EDITOPTIONS1), folder.Path());
@@ -98,6 +98,7 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
   SetText(Control(program.Main(), IDC_EDITOPTIONS1), folder.Path());
   EXPECT_EQ(PressConfigurer(program), L"Information");
   EXPECT_TRUE(ReadBytes(file) == stages[3]) << "the write after the kills went wrong";
+  EXPECT_EQ(Leftovers(folder), std::vector<std::wstring>{}) << "temporary files outlived the next press";
 }
 
 // A small file system of its own, mounted by the test run (tests/e2e/small-disk) where it may.

@@ -7,6 +7,7 @@
 using tarvelle::paths::CheckBeforeOpening;
 using tarvelle::paths::ComposeIniPath;
 using tarvelle::paths::PathFault;
+namespace paths = tarvelle::paths;
 
 namespace {
 
@@ -94,6 +95,40 @@ TEST(CheckBeforeOpening, ReportsFaults) {
   for (const CheckCase& c : cases) {
     EXPECT_EQ(CheckBeforeOpening(c.path), c.fault) << testing::PrintToString(c.path);
   }
+}
+
+struct FinalPathCase {
+  std::wstring given;
+  std::wstring everyday;
+};
+
+TEST(FromFinalPath, GivesTheEverydayFormOfWhatTheSystemReturns) {
+  const FinalPathCase cases[] = {
+      {L"\\\\?\\C:\\Windows\\Zelva.ini", L"C:\\Windows\\Zelva.ini"},
+      {L"\\\\?\\z:\\tmp\\Zelva.ini", L"z:\\tmp\\Zelva.ini"},
+      {L"\\\\?\\UNC\\server\\share\\Zelva.ini", L"\\\\server\\share\\Zelva.ini"},
+      // Volumes without a letter can only be named the long way: left as they are.
+      {L"\\\\?\\Volume{0b5d}\\Zelva.ini", L"\\\\?\\Volume{0b5d}\\Zelva.ini"},
+      {L"C:\\Windows\\Zelva.ini", L"C:\\Windows\\Zelva.ini"},
+  };
+  for (const FinalPathCase& c : cases) EXPECT_EQ(paths::FromFinalPath(c.given), c.everyday) << testing::PrintToString(c.given);
+  EXPECT_EQ(paths::DirectoryOf(L"C:\\Windows\\Zelva.ini"), L"C:\\Windows\\");
+  EXPECT_EQ(paths::DirectoryOf(L"C:/x/Zelva.ini"), L"C:/x/");
+  EXPECT_EQ(paths::DirectoryOf(L"Zelva.ini"), L"");
+}
+
+TEST(TemporaryName, IsRecognisedAndNothingElseIs) {
+  for (unsigned n : {0u, 0x1u, 0xABCDu, 0xFFFFu, 0x12345u}) {
+    const std::wstring name = paths::TemporaryName(n);
+    EXPECT_TRUE(paths::IsTemporaryName(name)) << testing::PrintToString(name);
+    EXPECT_EQ(name.size(), 11u);
+  }
+  EXPECT_EQ(paths::TemporaryName(0xABCD), L"~tvABCD.tmp");
+  EXPECT_EQ(paths::TemporaryName(0x12345), L"~tv2345.tmp");
+  // What the folder search may also find, or what is somebody else's.
+  for (const wchar_t* other : {L"~tvabcd.tmp", L"~tvABC.tmp", L"~tvABCDE.tmp", L"~tvAB-D.tmp", L"~tvABCD.tmpx",
+                               L"~TVABCD.tmp", L"xtvABCD.tmp", L"~tvABCD.TMP", L"Zelva.ini", L""})
+    EXPECT_FALSE(paths::IsTemporaryName(other)) << testing::PrintToString(std::wstring(other));
 }
 
 }  // namespace
