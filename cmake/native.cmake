@@ -10,3 +10,4 @@ set(TARVELLE_BUILD_ROOT ${CMAKE_BINARY_DIR}/.. CACHE PATH "Folder holding x86/ a
 add_test(NAME pe_imports
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-pe ${TARVELLE_BUILD_ROOT})
 add_test(NAME fuzz_profile_short COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --short)
+add_test(NAME pictures COMMAND ${CMAKE_SOURCE_DIR}/tools/make-pictures/make-pictures --check)
