@@ -8,9 +8,8 @@
 #include "cli/Command.h"
 #include "cli/Console.h"
 #include "config/Paths.h"
-#include "config/Writes.h"
+#include "win/Configure.h"
 #include "win/IniFiles.h"
-#include "win/SysUtils.h"
 
 using namespace tarvelle;
 
@@ -36,16 +35,12 @@ int wmain(int argc, wchar_t* argv[]) {
   }
 
   const cli::Choice& choice = command.choice;
-  const Configuration& configuration = ConfigurationFor(choice.edition, choice.driver, choice.colours);
   win::TIniFile file(paths::ComposeIniPath(choice.directory, choice.name));
-  try {
-    // As in the window, a failure ends the sequence and the keys already written stay; each
-    // write is atomic, so the file holds either all of a key's change or none of it.
-    for (const KeyValue& write : configuration.writes) file.WriteString(kSection, write.key, write.value);
-  } catch (const win::Exception&) {
-    cli::WriteText(err, std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n");
+  const win::Configured outcome = win::Configure(file, choice.edition, choice.driver, choice.colours);
+  if (!outcome.written) {
+    cli::WriteText(err, std::wstring(outcome.text) + L"\r\n" + file.FileName() + L"\r\n");
     return cli::kWriteFailed;
   }
-  cli::WriteText(out, std::wstring(configuration.message) + L"\r\n");
+  cli::WriteText(out, std::wstring(outcome.text) + L"\r\n");
   return cli::kWritten;
 }
