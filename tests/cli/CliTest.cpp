@@ -366,29 +366,20 @@ TEST(CliShow, ReadsLikeTheProfileReaderAndChangesNothing) {
   }
 }
 
-enum class Missing { File, Folder, FileUnderDefault };
+struct MissingRow {
+  const char* name;
+  const wchar_t* under;  // below the test folder, or nullptr for a folder of its name under the default one
+};
 
 TEST(CliShow, SaysSoWhenThereIsNoFileAndMakesNone) {
-  for (Missing missing : {Missing::File, Missing::Folder, Missing::FileUnderDefault}) {
-    SCOPED_TRACE(static_cast<int>(missing));
+  for (const MissingRow& row : {MissingRow{"File", L""}, MissingRow{"Folder", L"\\absent"},
+                                MissingRow{"FolderUnderDefault", nullptr}}) {
+    SCOPED_TRACE(row.name);
     TempDir dir;
     const std::wstring leaf = dir.Path().substr(dir.Path().find_last_of(L'\\') + 1);
-    Args args{L"--show"};
-    std::wstring path;
-    switch (missing) {
-      case Missing::File:
-        args = args + Args{L"--dir", dir.Path()};
-        path = dir.File(L"Zelva.ini");
-        break;
-      case Missing::Folder:
-        args = args + Args{L"--dir", dir.File(L"absent"), L"--name", L"x"};
-        path = dir.File(L"absent\\x.ini");
-        break;
-      case Missing::FileUnderDefault:
-        args = args + Args{L"--name", leaf + L"\\Zelva"};
-        path = L"C:\\Windows\\" + leaf + L"\\Zelva.ini";
-        break;
-    }
+    const Args args = row.under ? Args{L"--show", L"--dir", dir.Path() + row.under}
+                                : Args{L"--show", L"--name", leaf + L"\\Zelva"};
+    const std::wstring path = (row.under ? dir.Path() + row.under : L"C:\\Windows\\" + leaf) + L"\\Zelva.ini";
     const Outcome o = RunCli(args);
     EXPECT_EQ(o.exitCode, 3u);
     EXPECT_EQ(o.out, Utf8(L"Le fichier " + path + L" n'existe pas.\r\n"));
