@@ -5,7 +5,8 @@ set(CLI_RESOURCES ${CMAKE_SOURCE_DIR}/src/cli/Tarvelle-cli.rc)
 set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h)
 
 add_executable(Tarvelle-cli ${CLI_SOURCES} ${CLI_RESOURCES})
-target_link_libraries(Tarvelle-cli PRIVATE tarvelle_forms)
+target_link_libraries(Tarvelle-cli PRIVATE tarvelle_profile)
+target_include_directories(Tarvelle-cli PRIVATE ${CMAKE_SOURCE_DIR}/res)
 target_compile_options(Tarvelle-cli PRIVATE -Wall -Wextra)
 target_link_options(Tarvelle-cli PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 

@@ -4,9 +4,8 @@
 #include "Unit3.h"
 #include "config/Paths.h"
 #include "config/Rules.h"
-#include "config/Writes.h"
+#include "win/Configure.h"
 #include "win/Dialogs.h"
-#include "win/SysUtils.h"
 
 using namespace tarvelle;
 using win::TObject;
@@ -75,22 +74,18 @@ void TFormPrincipal::WriteConfig16bit() { WriteConfig(Edition::Bits16); }
 void TFormPrincipal::WriteConfig32bit() { WriteConfig(Edition::Bits32); }
 
 void TFormPrincipal::WriteConfig(Edition edition) {
-  // One failure scope: the first write that fails ends it, and keys written before it stay.
-  try {
-    Colours colours = Colours::C256;
-    for (Colours c : kColours)
-      if (ColourOption(c).Checked()) {
-        colours = c;
-        break;
-      }
-    for (Driver driver : kDrivers) {
-      if (!DriverOption(driver).Checked()) continue;
-      const Configuration& configuration = ConfigurationFor(edition, driver, colours);
-      for (const KeyValue& write : configuration.writes) IniFile->WriteString(kSection, write.key, write.value);
-      win::MessageDlg(configuration.message, win::mtInformation, win::MsgDlgButtons(win::mbOK), 0);
+  Colours colours = Colours::C256;
+  for (Colours c : kColours)
+    if (ColourOption(c).Checked()) {
+      colours = c;
+      break;
     }
-  } catch (const win::Exception&) {
-    win::MessageDlg(kWriteFailedMessage, win::mtError, win::MsgDlgButtons(win::mbOK), 0);
+  for (Driver driver : kDrivers) {
+    if (!DriverOption(driver).Checked()) continue;
+    const win::Configured outcome = win::Configure(*IniFile, edition, driver, colours);
+    win::MessageDlg(outcome.text, outcome.written ? win::mtInformation : win::mtError,
+                    win::MsgDlgButtons(win::mbOK), 0);
+    if (!outcome.written) return;
   }
 }
 

@@ -68,10 +68,17 @@ std::wstring AllowedColours(const ColourRule& rule) {
   return L"Couleurs possibles avec ce choix : " + list;
 }
 
-enum Option { kEdition, kDriver, kColours, kDirectory, kName, kOptionCount };
-constexpr const wchar_t* kOptionNames[kOptionCount] = {L"--edition", L"--driver", L"--colours", L"--dir", L"--name"};
+enum Option { kEdition, kDriver, kColours, kDirectory, kName, kShow, kOptionCount };
+struct OptionName {
+  const wchar_t* name;
+  bool takesValue;
+};
+constexpr OptionName kOptions[kOptionCount] = {{L"--edition", true}, {L"--driver", true}, {L"--colours", true},
+                                               {L"--dir", true},     {L"--name", true},   {L"--show", false}};
+// What a reading has no use for: it names the configuration, it is not given one.
+constexpr Option kChoiceOptions[] = {kEdition, kDriver, kColours};
 
-Command Refuse(std::wstring problem) { return {Command::Refused, {}, std::move(problem)}; }
+Command Refuse(std::wstring problem) { return {Command::Refused, {}, {}, {}, std::move(problem)}; }
 
 }  // namespace
 
@@ -79,19 +86,23 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
   std::optional<std::wstring> values[kOptionCount];
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::wstring& arg = args[i];
-    if (arg == L"--help" || arg == L"-h" || arg == L"/?") return {Command::Help, {}, {}};
-    if (arg == L"--version") return {Command::Version, {}, {}};
+    if (arg == L"--help" || arg == L"-h" || arg == L"/?") return {Command::Help, {}, {}, {}, {}};
+    if (arg == L"--version") return {Command::Version, {}, {}, {}, {}};
     const std::size_t equals = arg.find(L'=');
     const std::wstring_view option = std::wstring_view(arg).substr(0, arg.rfind(L"--", 0) == 0 ? equals : 0);
     int found = -1;
     for (int o = 0; o < kOptionCount; ++o)
-      if (option == kOptionNames[o]) found = o;
+      if (option == kOptions[o].name) found = o;
     if (found < 0) {
       if (arg.rfind(L"-", 0) == 0) return Refuse(L"Option inconnue : " + arg);
       return Refuse(L"Argument inattendu : " + arg);
     }
-    if (values[found]) return Refuse(L"Option donnée deux fois : " + std::wstring(kOptionNames[found]));
-    if (equals != std::wstring::npos) {
+    const std::wstring name = kOptions[found].name;
+    if (values[found]) return Refuse(L"Option donnée deux fois : " + name);
+    if (!kOptions[found].takesValue) {
+      if (equals != std::wstring::npos) return Refuse(L"L'option " + name + L" ne prend pas de valeur");
+      values[found] = std::wstring();
+    } else if (equals != std::wstring::npos) {
       values[found] = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       // Taken as it is, even when it starts with "-": a folder may well be called so.
@@ -100,9 +111,17 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
       return Refuse(L"Valeur manquante après " + arg);
     }
   }
+  const std::wstring directory = values[kDirectory] ? *values[kDirectory] : kDefaultDirectory;
+  const std::wstring name = values[kName] ? *values[kName] : kDefaultName;
+
+  if (values[kShow]) {
+    for (Option o : kChoiceOptions)
+      if (values[o]) return Refuse(L"--show ne va pas avec " + std::wstring(kOptions[o].name));
+    return {Command::Show, {}, directory, name, {}};
+  }
 
   for (Option required : {kEdition, kDriver})
-    if (!values[required]) return Refuse(L"Option obligatoire manquante : " + std::wstring(kOptionNames[required]));
+    if (!values[required]) return Refuse(L"Option obligatoire manquante : " + std::wstring(kOptions[required].name));
 
   Choice choice{};
   const Named<Edition>* edition = Find(kEditionNames, *values[kEdition]);
@@ -135,24 +154,25 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
     // The window starts on 256 but "Défaut" picks 16 millions: neither is the obvious choice.
     return Refuse(L"L'option --colours est obligatoire avec ce choix. " + AllowedColours(rule));
   }
-
-  choice.directory = values[kDirectory] ? *values[kDirectory] : kDefaultDirectory;
-  choice.name = values[kName] ? *values[kName] : kDefaultName;
-  return {Command::Run, std::move(choice), {}};
+  return {Command::Run, choice, directory, name, {}};
 }
 
 std::wstring UsageText() {
   const std::wstring program = kProgram;
   return L"Usage : " + program + L" --edition 16|32 --driver zelvane|directdraw|standard|wing\r\n"
          L"                     [--colours 256|32768|16m] [--dir RÉPERTOIRE] [--name NOM]\r\n"
+         L"        " + program + L" --show [--dir RÉPERTOIRE] [--name NOM]\r\n"
          L"        " + program + L" --help | --version\r\n"
          L"Écrit dans RÉPERTOIRE\\NOM.ini ce que le bouton Configurer de Tarvelle écrirait pour ce choix.\r\n"
          L"  zelvane ne va qu'avec l'édition 16 bits, directdraw qu'avec l'édition 32 bits.\r\n"
          L"  --colours peut être omis quand le driver impose les couleurs ; il est obligatoire\r\n"
          L"  en 32 bits avec standard, seul choix qui les laisse libres.\r\n"
          L"  Par défaut : --dir " + kDefaultDirectory + L" --name " + kDefaultName + L"\r\n"
-         L"Sortie : 0 écrit ; 1 écriture impossible (les clés déjà écrites restent, comme avec\r\n"
-         L"la fenêtre) ; 2 commande incorrecte, rien n'est écrit.\r\n";
+         L"--show lit RÉPERTOIRE\\NOM.ini sans rien y changer et dit quelle configuration il contient,\r\n"
+         L"  dans les mots de la fenêtre.\r\n"
+         L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (les\r\n"
+         L"clés déjà écrites restent, comme avec la fenêtre) ; 2 commande incorrecte, rien n'est écrit ;\r\n"
+         L"3 (--show) pas de fichier, pas de section [setup], ou des valeurs d'aucune configuration.\r\n";
 }
 
 std::wstring VersionText() {

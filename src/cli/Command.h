@@ -7,19 +7,20 @@
 
 namespace tarvelle::cli {
 
-enum ExitCode { kWritten = 0, kWriteFailed = 1, kBadUsage = 2 };
+// 0 also when --show names the configuration; 3 only for --show.
+enum ExitCode { kDone = 0, kFileFailed = 1, kBadUsage = 2, kNoConfiguration = 3 };
 
 struct Choice {
   Edition edition;
   Driver driver;
   Colours colours;  // already what the rule table leaves for the driver
-  std::wstring directory;
-  std::wstring name;
 };
 
 struct Command {
-  enum Kind { Run, Help, Version, Refused } kind;
-  Choice choice;
+  enum Kind { Run, Show, Help, Version, Refused } kind;
+  Choice choice;  // Run only
+  std::wstring directory;
+  std::wstring name;
   std::wstring problem;  // Refused: one French line saying what is wrong
 };
 

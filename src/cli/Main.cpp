@@ -1,5 +1,6 @@
-// The console companion: the window's "&Configurer" press, with the choice taken from the
-// command line. The rules, the writes and the file editing are the window's own.
+// The console companion: the window's "&Configurer" press with the choice taken from the command
+// line, and the reading back of what a file holds. The rules, the writes and the file handling
+// are the window's own.
 #include <windows.h>
 
 #include <string>
@@ -9,43 +10,83 @@
 #include "cli/Console.h"
 #include "config/Paths.h"
 #include "config/Writes.h"
+#include "win/Configure.h"
 #include "win/IniFiles.h"
 #include "win/SysUtils.h"
 
 using namespace tarvelle;
 
+namespace {
+
+const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+
+int FileFailed(const win::TIniFile& file) {
+  cli::WriteText(err, std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n");
+  return cli::kFileFailed;
+}
+
+int Write(const cli::Choice& choice, win::TIniFile& file) {
+  const win::Configured outcome = win::Configure(file, choice.edition, choice.driver, choice.colours);
+  if (!outcome.written) return FileFailed(file);
+  cli::WriteText(out, std::wstring(outcome.text) + L"\r\n");
+  return cli::kDone;
+}
+
+int Show(const win::TIniFile& file) {
+  const std::vector<std::wstring> keys(std::begin(kConfigurationKeys), std::end(kConfigurationKeys));
+  win::TIniFile::Reading reading;
+  try {
+    reading = file.ReadStrings(kSection, keys);
+  } catch (const win::Exception&) {
+    return FileFailed(file);
+  }
+  const std::wstring section = L"[" + std::wstring(kSection) + L"]";
+  if (!reading.fileFound) {
+    cli::WriteText(out, L"Le fichier " + file.FileName() + L" n'existe pas.\r\n");
+    return cli::kNoConfiguration;
+  }
+  if (!reading.sectionFound) {
+    cli::WriteText(out, L"Le fichier " + file.FileName() + L" n'a pas de section " + section + L".\r\n");
+    return cli::kNoConfiguration;
+  }
+  const std::optional<std::wstring> values[3] = {reading.values[0], reading.values[1], reading.values[2]};
+  if (const Configuration* configuration = ConfigurationWithValues(values)) {
+    cli::WriteText(out, std::wstring(configuration->message) + L"\r\n");
+    return cli::kDone;
+  }
+  std::wstring found;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k) found += L", ";
+    found += values[k] ? keys[k] + L"=" + *values[k] : keys[k] + L" absente";
+  }
+  cli::WriteText(out, L"Valeurs de " + section + L" dans " + file.FileName() + L" : " + found + L".\r\n" +
+                          L"Elles ne correspondent à aucune configuration.\r\n");
+  return cli::kNoConfiguration;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t* argv[]) {
   // Unattended runs must not stop on a "no disk in drive" box nobody will answer.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
 
   const cli::Command command = cli::ParseCommand(std::vector<std::wstring>(argv + 1, argv + argc));
+  win::TIniFile file(paths::ComposeIniPath(command.directory, command.name));
   switch (command.kind) {
     case cli::Command::Help:
       cli::WriteText(out, cli::UsageText());
-      return cli::kWritten;
+      return cli::kDone;
     case cli::Command::Version:
       cli::WriteText(out, cli::VersionText());
-      return cli::kWritten;
+      return cli::kDone;
     case cli::Command::Refused:
       cli::WriteText(err, command.problem + L"\r\n" + cli::UsageText());
       return cli::kBadUsage;
     case cli::Command::Run:
-      break;
+      return Write(command.choice, file);
+    case cli::Command::Show:
+      return Show(file);
   }
-
-  const cli::Choice& choice = command.choice;
-  const Configuration& configuration = ConfigurationFor(choice.edition, choice.driver, choice.colours);
-  win::TIniFile file(paths::ComposeIniPath(choice.directory, choice.name));
-  try {
-    // As in the window, a failure ends the sequence and the keys already written stay; each
-    // write is atomic, so the file holds either all of a key's change or none of it.
-    for (const KeyValue& write : configuration.writes) file.WriteString(kSection, write.key, write.value);
-  } catch (const win::Exception&) {
-    cli::WriteText(err, std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n");
-    return cli::kWriteFailed;
-  }
-  cli::WriteText(out, std::wstring(configuration.message) + L"\r\n");
-  return cli::kWritten;
+  return cli::kBadUsage;
 }

@@ -229,6 +229,13 @@ std::optional<std::u16string> GetKeyIn(const Units& units, std::u16string_view s
   return units.Decode(begin, end);
 }
 
+template <class Units>
+bool HasSectionIn(const Units& units, std::u16string_view section) {
+  const std::u16string sectionUnits = Units::FromCaller(section);
+  // No key is named so: any key line found still means the section was.
+  return Locate(units, TrimBlanks(sectionUnits), u"").found != Found::Nothing;
+}
+
 bool IsUtf16(std::string_view content) {
   return content.size() >= 2 && content[0] == '\xFF' && content[1] == '\xFE';
 }
@@ -245,6 +252,11 @@ std::optional<std::u16string> GetKey(std::string_view content, std::u16string_vi
                                      std::u16string_view key) {
   if (IsUtf16(content)) return GetKeyIn(Utf16Units(content), section, key);
   return GetKeyIn(ByteUnits(content), section, key);
+}
+
+bool HasSection(std::string_view content, std::u16string_view section) {
+  if (IsUtf16(content)) return HasSectionIn(Utf16Units(content), section);
+  return HasSectionIn(ByteUnits(content), section);
 }
 
 }  // namespace tarvelle::profile

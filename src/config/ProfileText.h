@@ -14,4 +14,7 @@ std::string SetKey(std::string_view content, std::u16string_view section, std::u
 std::optional<std::u16string> GetKey(std::string_view content, std::u16string_view section,
                                      std::u16string_view key);
 
+// Whether the profile reader finds the section at all, keys or none.
+bool HasSection(std::string_view content, std::u16string_view section);
+
 }  // namespace tarvelle::profile

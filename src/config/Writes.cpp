@@ -1,5 +1,7 @@
 #include "config/Writes.h"
 
+#include <cwchar>
+
 #include "config/Failure.h"
 
 namespace tarvelle {
@@ -8,6 +10,7 @@ const wchar_t kSection[] = L"setup";
 const wchar_t kWriteFailedMessage[] =
     L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
     L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
+const wchar_t* const kConfigurationKeys[3] = {L"wm", L"grmode", L"grmf"};
 
 namespace {
 
@@ -45,6 +48,20 @@ const Configuration& ConfigurationFor(Edition edition, Driver driver, Colours co
   for (const Configuration& c : kConfigurations)
     if (c.edition == edition && c.driver == driver && (c.anyColour || c.colours == colours)) return c;
   throw Failure("no configuration");
+}
+
+const Configuration* ConfigurationWithValues(const std::optional<std::wstring> (&values)[3]) {
+  for (const Configuration& c : kConfigurations) {
+    bool same = true;
+    for (const KeyValue& write : c.writes) {
+      std::size_t k = 0;
+      while (k < 3 && std::wcscmp(kConfigurationKeys[k], write.key) != 0) ++k;
+      if (k == 3) throw Failure("write of a key no reading reports");
+      same = same && values[k] && *values[k] == write.value;
+    }
+    if (same) return &c;
+  }
+  return nullptr;
 }
 
 }  // namespace tarvelle

@@ -1,6 +1,9 @@
 // What "&Configurer" writes into the section "setup" for each choice, in the order of the
 // writes, and the confirmation it shows.
 #pragma once
+#include <optional>
+#include <string>
+
 #include "config/Options.h"
 
 namespace tarvelle {
@@ -21,8 +24,14 @@ struct Configuration {
 
 extern const wchar_t kSection[];
 extern const wchar_t kWriteFailedMessage[];
+// The keys every configuration writes, in the order a reading reports them.
+extern const wchar_t* const kConfigurationKeys[3];
 
 // The configuration written for a choice; the colours count only where the table says so.
 const Configuration& ConfigurationFor(Edition edition, Driver driver, Colours colours);
+
+// The one configuration whose writes leave these values of kConfigurationKeys, given in that
+// order (nullopt: the key is missing); nullptr when none does.
+const Configuration* ConfigurationWithValues(const std::optional<std::wstring> (&values)[3]);
 
 }  // namespace tarvelle

@@ -312,4 +312,44 @@ void TIniFile::WriteString(const std::wstring& Section, const std::wstring& Iden
   }
 }
 
+namespace {
+
+// The file's bytes, or nullopt where there is none. Opened for reading only and shared with every
+// other opener, so a reading never stands in a writer's way.
+std::optional<std::string> ReadIfThere(const std::wstring& path) {
+  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw WriteFailed();
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    // A missing folder holds no file either; a folder by the file's name is refused as for writes.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    throw WriteFailed();
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw WriteFailed();
+  return ReadAll(file.get());
+}
+
+}  // namespace
+
+TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const {
+  try {
+    Reading reading;
+    const std::optional<std::string> content = ReadIfThere(fileName_);
+    reading.fileFound = content.has_value();
+    reading.sectionFound = content && tarvelle::profile::HasSection(*content, Utf16(Section));
+    for (const std::wstring& ident : Idents) {
+      std::optional<std::u16string> value;
+      if (reading.sectionFound) value = tarvelle::profile::GetKey(*content, Utf16(Section), Utf16(ident));
+      reading.values.push_back(value ? std::optional<std::wstring>(std::wstring(value->begin(), value->end()))
+                                     : std::nullopt);
+    }
+    return reading;
+  } catch (const WriteFailed&) {
+    throw FormatException(L"Impossible de lire %s", fileName_);
+  } catch (const std::bad_alloc&) {
+    throw FormatException(L"Impossible de lire %s", fileName_);
+  }
+}
+
 }  // namespace win

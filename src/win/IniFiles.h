@@ -5,7 +5,9 @@
 // holding it) it is rewritten in place, grown first so that a full disk leaves it whole.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace win {
 
@@ -21,6 +23,17 @@ class TIniFile {
   // real fault. Returns the hook in place before.
   using WriteHook = std::function<void(const std::wstring& FileName, const std::wstring& Ident)>;
   static WriteHook SetBeforeWriteHook(WriteHook hook);
+
+  // What one reading found of some keys of a section.
+  struct Reading {
+    bool fileFound = false;
+    bool sectionFound = false;
+    std::vector<std::optional<std::wstring>> values;  // one per key asked; nullopt where it is missing
+  };
+  // Reads the file once, as the platform's profile reader would, and changes nothing: no byte,
+  // no time, no file made. The path is checked as for writes. Raises Exception("Impossible de
+  // lire <path>") when the file is there but can't be read.
+  Reading ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const;
 
  private:
   std::wstring fileName_;

@@ -1,10 +1,12 @@
 // Tarvelle-cli.exe run as a child process, against fresh files, the window's own writes for the
-// same choice, bad commands and files that cannot be written.
+// same choice, bad commands and files that cannot be written; and read back with --show.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "../shared/ExpectedWrites.h"
+#include "../shared/Utf16File.h"
 #include "Child.h"
 #include "Support.h"
 #include "Unit1.h"
@@ -141,6 +143,12 @@ const RefusedRow kRefusedRows[] = {
     {{L"--edition", L"16", L"--driver", L"standard", L"extra"}, "Argument inattendu : extra\r\n"},
     {{L"--edition", L"16", L"--edition", L"32", L"--driver", L"standard"}, "Option donn\xC3\xA9" "e deux fois : --edition\r\n"},
     {{L"--edition", L"16", L"--driver", L"standard", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
+    {{L"--show", L"--edition", L"16"}, "--show ne va pas avec --edition\r\n"},
+    {{L"--driver", L"standard", L"--show"}, "--show ne va pas avec --driver\r\n"},
+    {{L"--show", L"--colours", L"256", L"--name", L"Zelva"}, "--show ne va pas avec --colours\r\n"},
+    {{L"--show=oui"}, "L'option --show ne prend pas de valeur\r\n"},
+    {{L"--show", L"--show"}, "Option donn\xC3\xA9" "e deux fois : --show\r\n"},
+    {{L"--show", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
 };
 
 TEST(CliUsage, RefusesBadCommandsWithoutWriting) {
@@ -249,6 +257,176 @@ TEST(CliPaths, ArgumentsReachTheFileSystemUnchanged) {
     ASSERT_TRUE(Exists(path));
     EXPECT_EQ(ReadBytes(path), kStandard16);
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{row.folder ? row.folder : row.file});
+  }
+}
+
+// What a reading must leave exactly as it was.
+struct FileState {
+  std::string bytes;
+  FILETIME created;
+  FILETIME written;
+  DWORD attributes;
+};
+
+FileState StateOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+  return {ReadBytes(path), data.ftCreationTime, data.ftLastWriteTime, data.dwFileAttributes};
+}
+
+void ExpectUnchanged(const FileState& before, const std::wstring& path) {
+  const FileState after = StateOf(path);
+  EXPECT_EQ(after.bytes, before.bytes);
+  EXPECT_EQ(CompareFileTime(&after.written, &before.written), 0);
+  EXPECT_EQ(CompareFileTime(&after.created, &before.created), 0);
+  EXPECT_EQ(after.attributes, before.attributes);
+}
+
+std::wstring WithPath(std::wstring text, const std::wstring& path) {
+  const std::wstring mark = L"{path}";
+  const std::size_t at = text.find(mark);
+  if (at != std::wstring::npos) text.replace(at, mark.size(), path);
+  return text;
+}
+
+std::wstring Named(std::size_t row) { return expected::Confirmation(expected::kWrites[row]) + L"\r\n"; }
+
+TEST_F(Cli, ShowReadsWhatTheWindowWroteInTheWindowsWords) {
+  for (const expected::Write& row : expected::kWrites) {
+    SCOPED_TRACE(row.file);
+    TempDir dir;
+    const std::vector<ShownBox> boxes = PressConfigure(row.edition, row.driver, row.colours, dir.Path(), L"Zelva");
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes[0].type, win::mtInformation);
+    const std::wstring path = dir.File(L"Zelva.ini");
+    const FileState before = StateOf(path);
+    const Outcome o = RunCli({L"--show", L"--dir", dir.Path()});
+    EXPECT_EQ(o.exitCode, 0u) << o.err;
+    EXPECT_EQ(o.out, Utf8(boxes[0].text) + "\r\n");
+    EXPECT_EQ(o.out, Utf8(expected::Confirmation(row)) + "\r\n");
+    EXPECT_EQ(o.err, "");
+    ExpectUnchanged(before, path);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
+  }
+}
+
+struct ReadRow {
+  const char* name;
+  std::string file;
+  DWORD attributes;  // set on the file before the reading, or 0
+  DWORD exitCode;
+  std::wstring out;  // "{path}" stands for the file's path
+};
+
+const std::wstring kNoRow = L"Elles ne correspondent \u00E0 aucune configuration.\r\n";
+const std::wstring kNoSection = L"Le fichier {path} n'a pas de section [setup].\r\n";
+
+// Read as the platform's profile reader reads: first [setup] section, names in any case, first
+// key of a name, blanks around names and values dropped.
+const ReadRow kReadRows[] = {
+    {"OtherCases", "[SeTuP]\r\nWM=6\r\nGrMode=2\r\nGRMF=67\r\n", 0, 0, Named(7)},
+    {"Padded", "  [ setup ]  \r\n  wm \t=  134 \t\r\n grmf = 4\r\n\tgrmode\t=\t0 \r\n", 0, 0, Named(0)},
+    {"LfLinesAndQuotes", "[setup]\nwm=\"6\"\ngrmode='2'\ngrmf=4\n", 0, 0, Named(6)},
+    {"KeysInAnotherOrderAmongOthers", "[display]\r\nwm=134\r\n[setup]\r\n; c\r\nx=1\r\ngrmf=6\r\ngrmode=2\r\nwm=6\r\n", 0,
+     0, Named(5)},
+    {"FirstOfTwoKeys", "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\nGRMF=4\r\n", 0, 0, Named(4)},
+    {"FirstOfTwoSections", "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n[SETUP]\r\nwm=134\r\ngrmode=0\r\n", 0, 0, Named(3)},
+    {"SecondSectionNotSearched", "[setup]\r\nwm=6\r\ngrmode=2\r\n[other]\r\n[setup]\r\ngrmf=6\r\n", 0, 3,
+     L"Valeurs de [setup] dans {path} : wm=6, grmode=2, grmf absente.\r\n" + kNoRow},
+    {"Utf16", Utf16File(u";\u00E9\r\n[Setup]\r\n wm = 134\r\ngrmf=4\r\ngrmode=2\r\n"), 0, 0, Named(2)},
+    {"ReadOnlyHidden", "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0,
+     Named(1)},
+    {"ValuesOfNoRow", "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=5\r\n", 0, 3,
+     L"Valeurs de [setup] dans {path} : wm=6, grmode=2, grmf=5.\r\n" + kNoRow},
+    {"EditionsMixed", "[setup]\r\ngrmf=4\r\ngrmode=0\r\nwm=6\r\n", 0, 3,
+     L"Valeurs de [setup] dans {path} : wm=6, grmode=0, grmf=4.\r\n" + kNoRow},
+    {"EmptySection", "[setup]\r\n", 0, 3,
+     L"Valeurs de [setup] dans {path} : wm absente, grmode absente, grmf absente.\r\n" + kNoRow},
+    {"Utf16ValuesOfNoRow", Utf16File(u"[setup]\r\nwm=\u0666\r\ngrmode=2\r\ngrmf=4\r\n"), 0, 3,
+     L"Valeurs de [setup] dans {path} : wm=\u0666, grmode=2, grmf=4.\r\n" + kNoRow},
+    {"NoSection", "wm=6\r\ngrmode=2\r\ngrmf=4\r\n[display]\r\n;[setup]\r\n", 0, 3, kNoSection},
+    {"EmptyFile", "", 0, 3, kNoSection},
+    {"Utf16NoSection", Utf16File(u"[setup2]\r\nwm=6\r\n"), 0, 3, kNoSection},
+};
+
+TEST(CliShow, ReadsLikeTheProfileReaderAndChangesNothing) {
+  for (const ReadRow& row : kReadRows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::wstring path = dir.File(L"z.ini");
+    WriteBytes(path, row.file);
+    if (row.attributes) SetFileAttributesW(path.c_str(), row.attributes);
+    const FileState before = StateOf(path);
+    const Outcome o = RunCli({L"--show", L"--dir", dir.Path(), L"--name", L"z"});
+    EXPECT_EQ(o.exitCode, row.exitCode);
+    EXPECT_EQ(o.out, Utf8(WithPath(row.out, path)));
+    EXPECT_EQ(o.err, "");
+    ExpectUnchanged(before, path);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"z.ini"});
+  }
+}
+
+struct MissingRow {
+  const char* name;
+  const wchar_t* under;  // below the test folder, or nullptr for a folder of its name under the default one
+};
+
+TEST(CliShow, SaysSoWhenThereIsNoFileAndMakesNone) {
+  for (const MissingRow& row : {MissingRow{"File", L""}, MissingRow{"Folder", L"\\absent"},
+                                MissingRow{"FolderUnderDefault", nullptr}}) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::wstring leaf = dir.Path().substr(dir.Path().find_last_of(L'\\') + 1);
+    const Args args = row.under ? Args{L"--show", L"--dir", dir.Path() + row.under}
+                                : Args{L"--show", L"--name", leaf + L"\\Zelva"};
+    const std::wstring path = (row.under ? dir.Path() + row.under : L"C:\\Windows\\" + leaf) + L"\\Zelva.ini";
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.exitCode, 3u);
+    EXPECT_EQ(o.out, Utf8(L"Le fichier " + path + L" n'existe pas.\r\n"));
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(Exists(L"C:\\Windows\\" + leaf));
+    EXPECT_TRUE(dir.Entries().empty());
+  }
+}
+
+enum class Unreadable { Folder, HeldWithoutSharing, DeviceName, InvalidName };
+
+TEST(CliShow, ReportsAFileThatCannotBeRead) {
+  const std::string existing = "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n";
+  for (Unreadable fault : {Unreadable::Folder, Unreadable::HeldWithoutSharing, Unreadable::DeviceName,
+                           Unreadable::InvalidName}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    TempDir dir;
+    std::wstring name = L"Zelva";
+    win::UniqueFile held;
+    switch (fault) {
+      case Unreadable::Folder:
+        CreateDirectoryW(dir.File(L"Zelva.ini").c_str(), nullptr);
+        break;
+      case Unreadable::HeldWithoutSharing:
+        WriteBytes(dir.File(L"Zelva.ini"), existing);
+        held.reset(CreateFileW(dir.File(L"Zelva.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        break;
+      case Unreadable::DeviceName:
+        name = L"NUL";
+        break;
+      case Unreadable::InvalidName:
+        name = L"a*b";
+        break;
+    }
+    const std::vector<std::wstring> entries = dir.Entries();
+    const std::wstring path = dir.File(name + L".ini");
+    const Outcome o = RunCli({L"--show", L"--dir", dir.Path(), L"--name", name});
+    EXPECT_EQ(o.exitCode, 1u);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, Utf8(kWriteFailedMessage) + "\r\n" + Utf8(path) + "\r\n");
+    held.reset();
+    EXPECT_EQ(dir.Entries(), entries);
+    if (fault == Unreadable::HeldWithoutSharing) {
+      EXPECT_EQ(ReadBytes(path), existing);
+    }
   }
 }
 

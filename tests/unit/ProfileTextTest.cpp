@@ -10,6 +10,7 @@
 
 using namespace std::string_literals;
 using tarvelle::profile::GetKey;
+using tarvelle::profile::HasSection;
 using tarvelle::profile::SetKey;
 
 namespace {
@@ -154,8 +155,38 @@ const ReadCase kReads[] = {
     {"EmptyFile", "", u"wm", std::nullopt},
     {"DecodedFromWindows1252", "[setup]\r\nwm=\xE9\x80\x81\r\n", u"wm", u"\u00E9\u20AC\u0081"},
     {"Utf16File", Utf16File(u"[setup]\r\nwm= '\u0100\U0001F600' \r\n"), u"wm", u"\u0100\U0001F600"},
+    {"Utf16FirstSectionOnly", Utf16File(u"[SETUP]\r\nWM = 6 \r\n[setup]\r\nwm=134\r\ngrmf=4\r\n"), u"wm", u"6"},
+    {"Utf16LaterSectionNotSearched", Utf16File(u"[setup]\r\nwm=6\r\n[setup]\r\ngrmf=4\r\n"), u"grmf",
+     std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(Values, GetKeyValue, testing::ValuesIn(kReads), CaseName<ReadCase>);
+
+struct SectionCase {
+  const char* name;
+  std::string content;
+  bool found;
+};
+
+class HasSetupSection : public testing::TestWithParam<SectionCase> {};
+
+TEST_P(HasSetupSection, FindsSectionsLikeWindows) {
+  EXPECT_EQ(HasSection(GetParam().content, u"setup"), GetParam().found);
+}
+
+const SectionCase kSections[] = {
+    {"HeaderOnly", "[setup]", true},
+    {"OtherCaseAndBlanks", "[a]\r\nx=1\r\n  [ SeTuP ] rest\r\n", true},
+    {"KeysNotAsked", "[setup]\r\nother=1\r\n", true},
+    {"LineWithoutNameInside", "[setup]\r\n=1\r\n", true},
+    {"EmptyFile", "", false},
+    {"OtherSectionsOnly", "[setup2]\r\nwm=6\r\n[b]\r\n", false},
+    {"KeysWithoutHeader", "wm=6\r\n=1\r\n", false},
+    {"CommentedHeader", ";[setup]\r\nwm=6\r\n", false},
+    {"Utf16", Utf16File(u"[b]\r\n[Setup]\r\n"), true},
+    {"Utf16MarkOnly", Utf16File(u""), false},
+    {"Utf16WithoutMarkIsBytes", Utf16File(u"[setup]\r\n").substr(2), false},
+};
+INSTANTIATE_TEST_SUITE_P(Sections, HasSetupSection, testing::ValuesIn(kSections), CaseName<SectionCase>);
 
 // Whatever the file looks like, what was written reads back, other keys keep their values,
 // and writing the same again changes nothing.

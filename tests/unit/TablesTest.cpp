@@ -2,7 +2,9 @@
 // and the state a rule pass leads to.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/ProfileText.h"
 #include "config/Rules.h"
@@ -48,6 +50,49 @@ TEST(WriteTable, SwitchingEditionKeepsTheFirstKeyOrderWithNewValues) {
   file = Apply(file, ConfigurationFor(Edition::Bits16, Driver::Standard, Colours::C256));
   EXPECT_EQ(file, "[setup]\r\nwm=134\r\ngrmode=1\r\ngrmf=4\r\n");
   EXPECT_EQ(Apply(file, ConfigurationFor(Edition::Bits16, Driver::Standard, Colours::C256)), file);
+}
+
+using Values = std::optional<std::wstring>[3];
+
+// The file a row leaves, read back as the reader sees it.
+void ReadBack(const std::string& file, Values& values) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::optional<std::u16string> v = profile::GetKey(file, U16(kSection), U16(kConfigurationKeys[k]));
+    values[k] = v ? std::optional<std::wstring>(std::wstring(v->begin(), v->end())) : std::nullopt;
+  }
+}
+
+TEST(WriteTable, WhatEachRowWritesNamesThatRowAlone) {
+  EXPECT_EQ(std::vector<std::wstring>(std::begin(kConfigurationKeys), std::end(kConfigurationKeys)),
+            (std::vector<std::wstring>{L"wm", L"grmode", L"grmf"}));
+  for (const expected::Write& row : expected::kWrites) {
+    SCOPED_TRACE(row.file);
+    Values values;
+    ReadBack(row.file, values);
+    const Configuration* found = ConfigurationWithValues(values);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &ConfigurationFor(row.edition, row.driver, row.colours));
+    EXPECT_EQ(std::wstring(found->message), expected::Confirmation(row));
+  }
+}
+
+TEST(WriteTable, ValuesOfNoRowNameNone) {
+  const std::optional<std::wstring> none;
+  const struct {
+    const char* name;
+    std::optional<std::wstring> values[3];  // wm, grmode, grmf
+  } cases[] = {
+      {"UnknownColourValue", {L"6", L"2", L"5"}},
+      {"EditionsMixed", {L"6", L"0", L"4"}},
+      {"SixteenBitWithAColour", {L"134", L"1", L"3"}},
+      {"KeyMissing", {L"6", L"2", none}},
+      {"AllMissing", {none, none, none}},
+      {"EmptyValue", {L"134", L"1", L""}},
+      {"NumberSpelledOtherwise", {L"0134", L"1", L"4"}},
+      {"BlanksArePartOfTheValue", {L"6 ", L"2", L"4"}},
+      {"KeysTakenInTheirOwnOrder", {L"6", L"4", L"2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfigurationWithValues(c.values), nullptr) << c.name;
 }
 
 TEST(RuleTable, ForcedColourIsAlwaysOneItEnables) {

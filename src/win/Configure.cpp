@@ -1,0 +1,20 @@
+#include "win/Configure.h"
+
+#include "config/Writes.h"
+#include "win/SysUtils.h"
+
+namespace win {
+
+Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver driver, tarvelle::Colours colours) {
+  const tarvelle::Configuration& configuration = tarvelle::ConfigurationFor(edition, driver, colours);
+  try {
+    // Each write is atomic, so the file holds either all of a key's change or none of it.
+    for (const tarvelle::KeyValue& write : configuration.writes)
+      file.WriteString(tarvelle::kSection, write.key, write.value);
+  } catch (const Exception&) {
+    return {false, tarvelle::kWriteFailedMessage};
+  }
+  return {true, configuration.message};
+}
+
+}  // namespace win
