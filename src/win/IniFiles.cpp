@@ -4,6 +4,8 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "config/Paths.h"
 #include "config/ProfileText.h"
@@ -26,7 +28,19 @@ const DWORD kRenamePauseMs = 50;
 
 std::u16string Utf16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
-class WriteFailed {};
+// Raised inside the accessor; callers see the platform's exception, with the file's path.
+class FileFault {};
+
+template <class Body>
+auto Translated(const wchar_t* format, const std::wstring& path, Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const FileFault&) {
+    throw FormatException(format, path);
+  } catch (const std::bad_alloc&) {
+    throw FormatException(format, path);
+  }
+}
 
 bool SeekTo(HANDLE file, size_t offset) {
   LARGE_INTEGER to{};
@@ -36,13 +50,13 @@ bool SeekTo(HANDLE file, size_t offset) {
 
 std::string ReadAll(HANDLE file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > kLargestFile) throw WriteFailed();
+  if (!GetFileSizeEx(file, &size) || size.QuadPart > kLargestFile) throw FileFault();
   std::string content(static_cast<size_t>(size.QuadPart), '\0');
   size_t done = 0;
   while (done < content.size()) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1u << 24));
-    if (!ReadFile(file, &content[done], want, &got, nullptr)) throw WriteFailed();
+    if (!ReadFile(file, &content[done], want, &got, nullptr)) throw FileFault();
     if (got == 0) break;  // shrank while we read: take what is there
     done += got;
   }
@@ -242,26 +256,26 @@ bool WriteInPlace(HANDLE file, const std::string& old, const std::string& update
 
 void Write(const std::wstring& path, const std::wstring& section, const std::wstring& key, const std::wstring& value) {
   // Device names must be refused before anything is opened: some block for ever, NUL swallows writes.
-  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw WriteFailed();
+  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw FileFault();
   const auto edit = [&](const std::string& text) {
     return tarvelle::profile::SetKey(text, Utf16(section), Utf16(key), Utf16(value));
   };
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) throw WriteFailed();
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) throw FileFault();
     RemoveLeftovers(tarvelle::paths::DirectoryOf(path));
     UniqueFile none;
-    if (ReplaceByRename(none, path, edit(std::string()), 0) != Outcome::Done) throw WriteFailed();
+    if (ReplaceByRename(none, path, edit(std::string()), 0) != Outcome::Done) throw FileFault();
     return;
   }
   // Checked on the attribute itself: a privileged user would otherwise write straight through.
-  if (attributes & kRefusedAttributes) throw WriteFailed();
+  if (attributes & kRefusedAttributes) throw FileFault();
   // Opened for writing too, so a file another program holds without sharing is refused now.
   UniqueFile file = OpenForEditing(path);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!file || !GetFileInformationByHandle(file.get(), &info)) throw WriteFailed();
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) throw FileFault();
   // A link's own attributes say nothing of the file it names.
-  if (info.dwFileAttributes & kRefusedAttributes) throw WriteFailed();
+  if (info.dwFileAttributes & kRefusedAttributes) throw FileFault();
   std::string content = ReadAll(file.get());
   std::string updated = edit(content);
   if (updated == content) return;
@@ -273,19 +287,35 @@ void Write(const std::wstring& path, const std::wstring& section, const std::wst
   if (info.nNumberOfLinks == 1) {
     switch (ReplaceByRename(file, target, updated, info.dwFileAttributes)) {
       case Outcome::Done: return;
-      case Outcome::Failed: throw WriteFailed();
+      case Outcome::Failed: throw FileFault();
       case Outcome::InPlace: break;
     }
   }
   if (!file) {
     // Closed for a rename that was refused: read again, another program may have written since.
     file = OpenForEditing(target);
-    if (!file) throw WriteFailed();
+    if (!file) throw FileFault();
     content = ReadAll(file.get());
     updated = edit(content);
     if (updated == content) return;
   }
-  if (!WriteInPlace(file.get(), content, updated)) throw WriteFailed();
+  if (!WriteInPlace(file.get(), content, updated)) throw FileFault();
+}
+
+// The file's bytes, or nullopt where there is none. Opened for reading only and shared with every
+// other opener, so a reading never stands in a writer's way.
+std::optional<std::string> ReadIfThere(const std::wstring& path) {
+  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw FileFault();
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    // A missing folder holds no file either; a folder by the file's name is refused as for writes.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    throw FileFault();
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw FileFault();
+  return ReadAll(file.get());
 }
 
 TIniFile::WriteHook& BeforeWrite() {
@@ -303,37 +333,11 @@ TIniFile::WriteHook TIniFile::SetBeforeWriteHook(WriteHook hook) {
 
 void TIniFile::WriteString(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value) {
   if (BeforeWrite()) BeforeWrite()(fileName_, Ident);
-  try {
-    Write(fileName_, Section, Ident, Value);
-  } catch (const WriteFailed&) {
-    throw FormatException(L"Impossible d'écrire dans %s", fileName_);
-  } catch (const std::bad_alloc&) {
-    throw FormatException(L"Impossible d'écrire dans %s", fileName_);
-  }
+  Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Write(fileName_, Section, Ident, Value); });
 }
-
-namespace {
-
-// The file's bytes, or nullopt where there is none. Opened for reading only and shared with every
-// other opener, so a reading never stands in a writer's way.
-std::optional<std::string> ReadIfThere(const std::wstring& path) {
-  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw WriteFailed();
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    const DWORD error = GetLastError();
-    // A missing folder holds no file either; a folder by the file's name is refused as for writes.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    throw WriteFailed();
-  }
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw WriteFailed();
-  return ReadAll(file.get());
-}
-
-}  // namespace
 
 TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const {
-  try {
+  return Translated(L"Impossible de lire %s", fileName_, [&] {
     Reading reading;
     const std::optional<std::string> content = ReadIfThere(fileName_);
     reading.fileFound = content.has_value();
@@ -345,11 +349,7 @@ TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::
                                      : std::nullopt);
     }
     return reading;
-  } catch (const WriteFailed&) {
-    throw FormatException(L"Impossible de lire %s", fileName_);
-  } catch (const std::bad_alloc&) {
-    throw FormatException(L"Impossible de lire %s", fileName_);
-  }
+  });
 }
 
 }  // namespace win
