@@ -24,7 +24,7 @@ target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-section
 
 # The layer over Win32 and the three windows.
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
-add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp)
+add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
 target_include_directories(tarvelle_forms PUBLIC src res)
 target_link_libraries(tarvelle_forms PUBLIC tarvelle_config comctl32 gdi32 user32 kernel32)
 target_compile_options(tarvelle_forms PRIVATE -Wall -Wextra)
@@ -33,7 +33,7 @@ set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
 file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico res/*.manifest)
 set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}")
 
-add_executable(Tarvelle WIN32 src/Tarvelle.cpp ${TARVELLE_RESOURCES})
+add_executable(Tarvelle WIN32 src/Tarvelle.cpp src/RuntimeTrim.cpp ${TARVELLE_RESOURCES})
 target_link_libraries(Tarvelle PRIVATE tarvelle_forms)
 target_link_options(Tarvelle PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 

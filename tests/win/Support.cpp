@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Program.h"
+
 namespace testing_support {
 namespace {
 MessageLog* activeLog = nullptr;
 }
 
 Program::Program() {
-  app.Initialize();
-  app.SetTitle(L"Tarvelle 1.1");
-  app.CreateForm(FormPrincipal);
-  app.CreateForm(FormAide);
-  app.CreateForm(FormAbout);
+  StartProgram(app);
   FormPrincipal->Show();
 }
 
