@@ -2,7 +2,8 @@
 # run the real executable as a child process and compare it with the window's own writes.
 file(GLOB CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
 set(CLI_RESOURCES ${CMAKE_SOURCE_DIR}/src/cli/Tarvelle-cli.rc)
-set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h)
+set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS
+                            "${CMAKE_SOURCE_DIR}/res/version.h;${CMAKE_SOURCE_DIR}/res/version.rc")
 
 add_executable(Tarvelle-cli ${CLI_SOURCES} ${CLI_RESOURCES})
 target_link_libraries(Tarvelle-cli PRIVATE tarvelle_forms)
