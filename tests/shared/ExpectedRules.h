@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <optional>
+#include <stdexcept>
 
 #include "config/Options.h"
 
@@ -25,10 +26,11 @@ inline const Rule kRules[] = {
     {tarvelle::Edition::Bits32, tarvelle::Driver::WinG, L"DirectDraw", {true, false, false}, tarvelle::Colours::C256},
 };
 
+// Throws for a choice the table lacks, which fails the test that asked.
 inline const Rule& RuleFor(tarvelle::Edition edition, tarvelle::Driver driver) {
   for (const Rule& r : kRules)
     if (r.edition == edition && r.driver == driver) return r;
-  return kRules[0];
+  throw std::out_of_range("no expected rule for this edition and driver");
 }
 
 }  // namespace expected
