@@ -40,7 +40,7 @@ target_link_options(Tarvelle PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 if(TARVELLE_TESTS)
   # The layer and the windows, in-process against real controls and real files.
   file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
-  add_executable(win_tests ${WIN_TEST_SOURCES} ${TARVELLE_RESOURCES})
+  add_executable(win_tests ${WIN_TEST_SOURCES} tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
   target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
   target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
   add_test(NAME win COMMAND win_tests --gtest_filter=-Soak.*)
