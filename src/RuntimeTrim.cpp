@@ -93,7 +93,9 @@ class Message {
   void Put(const char* s) {
     while (*s) Put(*s++);
   }
-  void PutNumber(unsigned long long n) {
+  // An unsigned long is no wider than a size_t on Windows; a 64-bit division would link
+  // libgcc's helper into the 32-bit executable.
+  void PutNumber(std::size_t n) {
     char digits[24];
     int count = 0;
     do {
