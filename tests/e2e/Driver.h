@@ -11,7 +11,6 @@
 #include "../shared/LayoutCheck.h"
 #include "../shared/TestFiles.h"
 #include "win/Handles.h"
-#include "win/Layout.h"
 
 namespace e2e {
 
