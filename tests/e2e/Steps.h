@@ -43,8 +43,8 @@ class ProgramTest : public ::testing::Test {
 
 // What the start-up choice (16-bit, Windows Standard, 256 colours) writes into a new file,
 // the box that confirms it, and the box that answers any failed write.
-extern const char kStartupFile[];
-extern const wchar_t kStartupConfirmation[];
+extern const std::string kStartupFile;
+extern const std::wstring kStartupConfirmation;
 extern const wchar_t kWriteFailed[];
 
 // Sections of other programs, at least this many bytes of them, to make large files of.
