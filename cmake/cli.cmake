@@ -2,7 +2,8 @@
 # run the real executable as a child process and compare it with the window's own writes.
 file(GLOB CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
 set(CLI_RESOURCES ${CMAKE_SOURCE_DIR}/src/cli/Tarvelle-cli.rc)
-set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h)
+set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS
+                            "${CMAKE_SOURCE_DIR}/res/version.h;${CMAKE_SOURCE_DIR}/res/version.rc")
 
 add_executable(Tarvelle-cli ${CLI_SOURCES} ${CLI_RESOURCES})
 target_link_libraries(Tarvelle-cli PRIVATE tarvelle_profile)
@@ -13,7 +14,8 @@ target_link_options(Tarvelle-cli PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 if(TARVELLE_TESTS)
   file(GLOB CLI_TEST_SOURCES CONFIGURE_DEPENDS tests/cli/*.cpp)
   # The window's resources come along: the tests build the main window in-process.
-  add_executable(cli_tests ${CLI_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/win/Support.cpp ${TARVELLE_RESOURCES})
+  add_executable(cli_tests ${CLI_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/win/Support.cpp
+                           ${CMAKE_SOURCE_DIR}/tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
   target_include_directories(cli_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
   target_link_libraries(cli_tests PRIVATE tarvelle_forms gtest_main)
   target_compile_options(cli_tests PRIVATE -Wall -Wextra)

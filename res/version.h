@@ -1,4 +1,4 @@
-// Version and naming of Tarvelle.exe, for version.rc and for the C++ code.
+// Version and naming of Tarvelle.exe and Tarvelle-cli.exe, for version.rc and for the C++ code.
 // Keep the words setup, install, update and patch out of every string: Windows
 // takes a 32-bit program without an execution level that carries them for an
 // installer and asks for elevation.
@@ -9,19 +9,26 @@
 #define TARVELLE_VERSION_MINOR    1
 #define TARVELLE_VERSION_REVISION 0
 #define TARVELLE_VERSION_BUILD    0
-// Comma-separated, as FILEVERSION and PRODUCTVERSION take it.
-#define TARVELLE_VERSION_NUMBERS  1,1,0,0
 
-#define TARVELLE_FILE_VERSION     "1.1.0.0"
-#define TARVELLE_PRODUCT_VERSION  "1.1"
+// The numbers as FILEVERSION and PRODUCTVERSION take them, and as text.
+#define TARVELLE_VERSION_NUMBERS \
+  TARVELLE_VERSION_MAJOR, TARVELLE_VERSION_MINOR, TARVELLE_VERSION_REVISION, TARVELLE_VERSION_BUILD
+#define TARVELLE_TEXT_(n) #n
+#define TARVELLE_TEXT(n)  TARVELLE_TEXT_(n)
+#define TARVELLE_PRODUCT_VERSION  TARVELLE_TEXT(TARVELLE_VERSION_MAJOR) "." TARVELLE_TEXT(TARVELLE_VERSION_MINOR)
+#define TARVELLE_FILE_VERSION \
+  TARVELLE_PRODUCT_VERSION "." TARVELLE_TEXT(TARVELLE_VERSION_REVISION) "." TARVELLE_TEXT(TARVELLE_VERSION_BUILD)
 
 #define TARVELLE_PRODUCT_NAME     "Tarvelle"
-#define TARVELLE_FILE_DESCRIPTION "Configuration graphique de Zelvane"
-#define TARVELLE_COMMENTS         "Pilote d'affichage et nombre de couleurs de Zelvane"
 #define TARVELLE_COMPANY_NAME     "Tarvelle"
 #define TARVELLE_COPYRIGHT        "© 2026 Tarvelle"
-#define TARVELLE_INTERNAL_NAME    "Tarvelle.exe"
-#define TARVELLE_ORIGINAL_NAME    "Tarvelle.exe"
+
+// Each executable's own.
+#define TARVELLE_FILE_NAME        "Tarvelle.exe"
+#define TARVELLE_FILE_DESCRIPTION "Configuration graphique de Zelvane"
+#define TARVELLE_COMMENTS         "Pilote d'affichage et nombre de couleurs de Zelvane"
+#define TARVELLE_CLI_FILE_NAME    "Tarvelle-cli.exe"
+#define TARVELLE_CLI_DESCRIPTION  TARVELLE_FILE_DESCRIPTION " en ligne de commande"
 
 // The strings are UTF-8; TARVELLE_WIDE(x) gives the wide form the windows use.
 #define TARVELLE_WIDE_(s) L##s

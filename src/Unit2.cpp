@@ -1,7 +1,5 @@
 #include "Unit2.h"
 
-#include "Unit1.h"
-
 TFormAide* FormAide = nullptr;
 
 TFormAide::TFormAide() : TForm(L"TFormAide", layout::kHelpWindow) {
@@ -12,5 +10,5 @@ TFormAide::TFormAide() : TForm(L"TFormAide", layout::kHelpWindow) {
 
 void TFormAide::BtnFermerClick(win::TObject*) {
   Hide();
-  FormPrincipal->Show();
+  win::Application->MainForm()->Show();
 }

@@ -1,7 +1,5 @@
 #include "Unit3.h"
 
-#include "Unit1.h"
-
 TFormAbout* FormAbout = nullptr;
 
 TFormAbout::TFormAbout() : TForm(L"TFormAbout", layout::kAboutWindow) {
@@ -12,5 +10,5 @@ TFormAbout::TFormAbout() : TForm(L"TFormAbout", layout::kAboutWindow) {
 
 void TFormAbout::BtnOKClick(win::TObject*) {
   Hide();
-  FormPrincipal->Show();
+  win::Application->MainForm()->Show();
 }

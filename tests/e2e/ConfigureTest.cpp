@@ -1,47 +1,42 @@
 // "&Configurer" pressed on each choice: the box that answers, then the file's exact bytes.
 #include "Steps.h"
+#include "../shared/ExpectedWrites.h"
 
 namespace e2e {
 namespace {
 
 using namespace layout;
 
-#define CONFIGURED L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications "
+using expected::WriteFor;
+using tarvelle::Colours;
+using tarvelle::Driver;
+using tarvelle::Edition;
 
 struct Choice {
   const char* name;
   std::vector<int> picks;
   Selection selected;  // as the rule pass leaves it when the button is pressed
-  const wchar_t* message;
-  const char* file;
+  const expected::Write* write;
 };
 
 // clang-format off
 const Choice kChoices[] = {
   {"Standard16", {}, {IDC_RBTN16BIT, IDC_RBDRV2, IDC_RBC256},
-   CONFIGURED L"16 bits et avec le driver Windows Standard en 256 couleurs.",
-   "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n"},
+   &WriteFor(Edition::Bits16, Driver::Standard, Colours::C256)},
   {"Zelvane16", {IDC_RBDRV1}, {IDC_RBTN16BIT, IDC_RBDRV1, IDC_RBC32K},
-   CONFIGURED L"16 bits et avec le driver Zelvane en 32 768 couleurs.",
-   "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n"},
+   &WriteFor(Edition::Bits16, Driver::First, Colours::C32K)},
   {"WinG16", {IDC_RBDRV3}, {IDC_RBTN16BIT, IDC_RBDRV3, IDC_RBC256},
-   CONFIGURED L"16 bits et avec le driver Microsoft WinG en 256 couleurs.",
-   "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n"},
+   &WriteFor(Edition::Bits16, Driver::WinG, Colours::C256)},
   {"DirectDraw32", {IDC_RBTN32BIT, IDC_RBDRV1}, {IDC_RBTN32BIT, IDC_RBDRV1, IDC_RBC256},
-   CONFIGURED L"32 bits et avec le driver DirectDraw en 256 couleurs.",
-   "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n"},
+   &WriteFor(Edition::Bits32, Driver::First, Colours::C256)},
   {"Standard32In256", {IDC_RBTN32BIT}, {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC256},
-   CONFIGURED L"32 bits et avec le driver Windows Standard en 256 couleurs.",
-   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n"},
+   &WriteFor(Edition::Bits32, Driver::Standard, Colours::C256)},
   {"Standard32In32768", {IDC_RBTN32BIT, IDC_RBC32K}, {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC32K},
-   CONFIGURED L"32 bits et avec le driver Windows Standard en 32 768 couleurs.",
-   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n"},
+   &WriteFor(Edition::Bits32, Driver::Standard, Colours::C32K)},
   {"Standard32In16M", {IDC_RBTN32BIT, IDC_RBC16M}, {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC16M},
-   CONFIGURED L"32 bits et avec le driver Windows Standard en 16 millions de couleurs.",
-   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n"},
+   &WriteFor(Edition::Bits32, Driver::Standard, Colours::C16M)},
   {"WinG32", {IDC_RBTN32BIT, IDC_RBDRV3}, {IDC_RBTN32BIT, IDC_RBDRV3, IDC_RBC256},
-   CONFIGURED L"32 bits et avec le driver Microsoft WinG en 256 couleurs.",
-   "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n"},
+   &WriteFor(Edition::Bits32, Driver::WinG, Colours::C256)},
 };
 // clang-format on
 
@@ -66,12 +61,12 @@ TEST_P(Configure, WritesTheChoiceAndSaysSo) {
   Click(Item(IDC_BTNCONF));
   HWND box = program.WaitForBox();
   ASSERT_NE(box, nullptr) << "no message box";
-  ExpectMessageBox(program, box, L"Information", choice.message);
+  ExpectMessageBox(program, box, L"Information", expected::Confirmation(*choice.write));
   Click(GetDlgItem(box, IDOK));
   ExpectDismissed(box, main);
 
   EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
-  EXPECT_EQ(ReadBytes(folder.Path() + L"\\Zelva.ini"), choice.file);
+  EXPECT_EQ(ReadBytes(folder.Path() + L"\\Zelva.ini"), choice.write->file);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachChoice, Configure, testing::ValuesIn(kChoices),

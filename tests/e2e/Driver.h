@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "../shared/LayoutCheck.h"
+#include "../shared/TestFiles.h"
 #include "win/Handles.h"
-#include "win/Layout.h"
 
 namespace e2e {
 
@@ -88,39 +89,21 @@ int TextExtent(const wchar_t* face, int height, const std::wstring& text);
 // The title of a top-level window, as the system keeps it.
 std::wstring Title(HWND window);
 
-// A window's client area size and a control's rectangle within its parent's client area.
+// A window's client area size, and a control's rectangle within its parent's client area.
 SIZE ClientSize(HWND window);
-RECT BoundsInParent(HWND control);
+using layout_check::BoundsInParent;
 bool IsCentredOnScreen(HWND window);
 
 // The dpi the display is expected to run at (TARVELLE_E2E_DPI, 96 when unset), and a length
 // laid out at 96 dpi scaled to it.
 UINT ExpectedDpi();
 int Scaled(int length);
-RECT Scaled(const win::Bounds& b);
 
-// A fresh, empty folder under the temporary folder, removed with what it holds at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::wstring& Path() const { return path_; }
-  std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
-  // Names of what the folder holds.
-  std::vector<std::wstring> Entries() const;
-
- private:
-  std::wstring path_;
-};
-
-bool Exists(const std::wstring& path);
-// The file's bytes exactly, or an empty string if it cannot be read.
-std::string ReadBytes(const std::wstring& path);
-// Creates or replaces the file with exactly these bytes; throws if it cannot.
-void WriteBytes(const std::wstring& path, const std::string& bytes);
-// Removes the file or the folder with everything in it, read-only entries included.
-void RemoveTree(const std::wstring& path);
+// The folder and file helpers, shared with the in-process tests.
+using test_files::Exists;
+using test_files::ReadBytes;
+using test_files::RemoveTree;
+using test_files::TempFolder;
+using test_files::WriteBytes;
 
 }  // namespace e2e

@@ -101,53 +101,20 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::wstring>{}) << "temporary files outlived the next press";
 }
 
-// A small file system of its own, mounted by the test run (tests/e2e/small-disk) where it may.
-std::wstring SmallDisk() {
-  wchar_t path[MAX_PATH] = L"";
-  if (!GetEnvironmentVariableW(L"TARVELLE_SMALL_DISK", path, MAX_PATH)) return L"";
-  std::wstring root = path;
-  std::replace(root.begin(), root.end(), L'/', L'\\');
-  return Exists(root + L"\\mounted") ? root : L"";
-}
-
-// Fills the disk to the last byte; gives the error that stopped it.
-DWORD Fill(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return GetLastError();
-  const std::string block(4096, 'f');
-  DWORD put = 0;
-  while (WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr) && put == block.size()) {
-  }
-  const DWORD error = GetLastError();
-  // The last bytes that still fit, so not even a small temporary file has room.
-  while (WriteFile(file.get(), block.data(), 1, &put, nullptr) && put == 1) {
-  }
-  return error;
-}
-
+// On a small file system of its own, mounted by the test run (tests/e2e/small-disk) where it may.
 TEST(Faults, AFullDiskGivesTheErrorBoxAndKeepsTheOldFile) {
-  const std::wstring disk = SmallDisk();
+  const std::wstring disk = test_files::MadeForTheRun(L"TARVELLE_SMALL_DISK", L"mounted");
   if (disk.empty()) GTEST_SKIP() << "no small file system mounted: mounting one needs root";
   const std::wstring file = disk + L"\\Zelva.ini", filler = disk + L"\\filler";
   const std::string old = OtherSections(200u << 10, "a") + "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n";
   WriteBytes(file, old);
-  ASSERT_EQ(Fill(filler), static_cast<DWORD>(ERROR_DISK_FULL));
+  ASSERT_EQ(test_files::FillDisk(filler), static_cast<DWORD>(ERROR_DISK_FULL));
 
   Program program;
   SetText(Control(program.Main(), IDC_EDITOPTIONS1), disk);
   EXPECT_EQ(PressConfigurer(program), L"Erreur");
   EXPECT_TRUE(ReadBytes(file) == old) << "the old file was damaged";
-  std::vector<std::wstring> entries;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((disk + L"\\*").c_str(), &data);
-  ASSERT_NE(find, INVALID_HANDLE_VALUE);
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") entries.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"mounted"})) << "a temporary file was left";
+  EXPECT_EQ(test_files::EntriesOf(disk), (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"mounted"})) << "a temporary file was left";
 
   // With room again, the same press goes through: it was the disk, nothing else.
   ASSERT_TRUE(DeleteFileW(filler.c_str()));

@@ -1,9 +1,7 @@
 // Each window against its layout table, scaled to the display's dpi. Run again in a prefix at
 // 144 dpi, where the program, being per-monitor aware, lays itself out in real pixels.
-#include <algorithm>
-#include <stdexcept>
-
 #include "Steps.h"
+#include "../shared/LayoutCheck.h"
 
 namespace e2e {
 namespace {
@@ -32,30 +30,11 @@ const wchar_t* ClassFor(win::Kind kind) {
   return L"";
 }
 
-std::string Describe(const RECT& r) {
-  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom) + "}";
-}
+using layout_check::Describe;
 
-const win::LayoutItem& ItemOf(const win::FormLayout& layout, int id) {
-  for (int i = 0; i < layout.count; ++i)
-    if (layout.items[i].id == id) return layout.items[i];
-  throw std::logic_error("no item " + std::to_string(id));
-}
-
-// The scaled bounds; but a one-line label whose text is wider in the display's font grows to
-// it, about its centre, as far as its container allows.
 RECT Expected(const win::FormLayout& layout, const win::LayoutItem& item) {
-  RECT r = Scaled(item.bounds);
-  if (item.kind != win::Kind::Label || (item.flags & win::WordWrap) || !item.text) return r;
-  const int text = TextExtent(kFontFace, FontHeight(), item.text);
-  const int left = r.left, width = r.right - r.left;
-  if (text <= width) return r;
-  const int room = Scaled(item.parent ? ItemOf(layout, item.parent).bounds.width : layout.clientWidth);
-  const int wanted = std::min(text, room);
-  r.left = std::max(0, std::min(left + (width - wanted) / 2, room - wanted));
-  r.right = r.left + wanted;
-  return r;
+  return layout_check::Bounds(layout, item, ExpectedDpi(),
+                              [](const wchar_t* text) { return TextExtent(kFontFace, FontHeight(), text); });
 }
 
 using Layout = ProgramTest;

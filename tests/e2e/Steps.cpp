@@ -1,5 +1,7 @@
 #include "Steps.h"
 
+#include "../shared/ExpectedWrites.h"
+
 namespace e2e {
 namespace {
 
@@ -18,10 +20,10 @@ BOOL CALLBACK CountButtons(HWND child, LPARAM count) {
 
 }  // namespace
 
-const char kStartupFile[] = "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n";
-const wchar_t kStartupConfirmation[] =
-    L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications 16 bits et avec "
-    L"le driver Windows Standard en 256 couleurs.";
+static const expected::Write& kStartupWrite =
+    expected::WriteFor(tarvelle::Edition::Bits16, tarvelle::Driver::Standard, tarvelle::Colours::C256);
+const std::string kStartupFile = kStartupWrite.file;
+const std::wstring kStartupConfirmation = expected::Confirmation(kStartupWrite);
 const wchar_t kWriteFailed[] =
     L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
     L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "../shared/LayoutCheck.h"
 #include "layout/Unit1.h"
 #include "layout/Unit2.h"
 #include "layout/Unit3.h"
@@ -18,8 +19,8 @@ constexpr int kDriverIds[] = {layout::IDC_RBDRV1, layout::IDC_RBDRV2, layout::ID
 constexpr int kColourIds[] = {layout::IDC_RBC256, layout::IDC_RBC32K, layout::IDC_RBC16M};
 
 // The face every window asks for, and its character height at the display's dpi.
-constexpr wchar_t kFontFace[] = L"MS Sans Serif";
-inline int FontHeight() { return Scaled(11); }
+using layout_check::kFontFace;
+inline int FontHeight() { return layout_check::FontHeight(ExpectedDpi()); }
 
 // The checked option of each group, in the order edition, driver, colours; 0 for a group
 // with none, -1 for one with several.
@@ -42,8 +43,8 @@ class ProgramTest : public ::testing::Test {
 
 // What the start-up choice (16-bit, Windows Standard, 256 colours) writes into a new file,
 // the box that confirms it, and the box that answers any failed write.
-extern const char kStartupFile[];
-extern const wchar_t kStartupConfirmation[];
+extern const std::string kStartupFile;
+extern const std::wstring kStartupConfirmation;
 extern const wchar_t kWriteFailed[];
 
 // Sections of other programs, at least this many bytes of them, to make large files of.

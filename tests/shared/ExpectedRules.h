@@ -1,8 +1,11 @@
 // What the rule pass must leave for each edition and driver, written out independently of the
 // program's rule table so the tests can hold that table to it.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <array>
 #include <optional>
+#include <stdexcept>
 
 #include "config/Options.h"
 
@@ -25,10 +28,14 @@ inline const Rule kRules[] = {
     {tarvelle::Edition::Bits32, tarvelle::Driver::WinG, L"DirectDraw", {true, false, false}, tarvelle::Colours::C256},
 };
 
+// A choice the table lacks fails the test that asked, also where a handler would swallow the
+// exception, as the timer's does.
 inline const Rule& RuleFor(tarvelle::Edition edition, tarvelle::Driver driver) {
   for (const Rule& r : kRules)
     if (r.edition == edition && r.driver == driver) return r;
-  return kRules[0];
+  ADD_FAILURE() << "no expected rule for edition " << static_cast<int>(edition) << ", driver "
+                << static_cast<int>(driver);
+  throw std::out_of_range("no expected rule for this edition and driver");
 }
 
 }  // namespace expected

@@ -1,6 +1,7 @@
 // What each choice must leave in a file that did not exist, and the confirmation it must show,
 // written out independently of the program's tables so the tests can hold those to it.
 #pragma once
+#include <stdexcept>
 #include <string>
 
 #include "config/Options.h"
@@ -42,5 +43,12 @@ inline const Write kWrites[] = {
     {Edition::Bits32, Driver::WinG, Colours::C256, "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n",
      L"32 bits et avec le driver Microsoft WinG en 256 couleurs."},
 };
+
+// Throws for a choice the table lacks, which fails the test that asked.
+inline const Write& WriteFor(Edition edition, Driver driver, Colours colours) {
+  for (const Write& w : kWrites)
+    if (w.edition == edition && w.driver == driver && w.colours == colours) return w;
+  throw std::out_of_range("no expected write for this choice");
+}
 
 }  // namespace expected

@@ -134,20 +134,6 @@ FileIdentity IdentityOf(const std::wstring& path) {
   return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.nNumberOfLinks};
 }
 
-std::vector<std::wstring> Names(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const std::string kOld = "; kept\r\n[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n";
 const std::string kNew = "; kept\r\n[setup]\r\nwm=134\r\ngrmode=2\r\ngrmf=4\r\n";
 
@@ -203,11 +189,7 @@ TEST(IniFileStaysTheSameFile, AFileHeldOpenWithoutDeleteSharingIsWritten) {
 
 // What tests/win/unix-files made for this run, or empty when it could not make `part`.
 std::wstring UnixFiles(const wchar_t* part) {
-  wchar_t root[MAX_PATH] = L"";
-  if (!GetEnvironmentVariableW(L"TARVELLE_UNIX_FILES", root, MAX_PATH)) return L"";
-  std::wstring path = root;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return Exists(path + L"\\" + part + L".made") ? path : L"";
+  return test_files::MadeForTheRun(L"TARVELLE_UNIX_FILES", std::wstring(part) + L".made");
 }
 
 TEST(IniFileStaysTheSameFile, ASymbolicLinkIsFollowedToTheFileItNames) {
@@ -221,8 +203,8 @@ TEST(IniFileStaysTheSameFile, ASymbolicLinkIsFollowedToTheFileItNames) {
   TIniFile(link).WriteString(L"setup", L"grmode", L"0");
   EXPECT_EQ(IdentityOf(link), IdentityOf(real));
   EXPECT_EQ(ReadBytes(real), "; kept\r\n[setup]\r\nwm=134\r\ngrmode=0\r\ngrmf=4\r\n");
-  EXPECT_EQ(Names(root + L"\\links"), std::vector<std::wstring>{L"Zelva.ini"});
-  EXPECT_EQ(Names(root + L"\\real"), std::vector<std::wstring>{L"Zelva.ini"});
+  EXPECT_EQ(test_files::EntriesOf(root + L"\\links"), std::vector<std::wstring>{L"Zelva.ini"});
+  EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), std::vector<std::wstring>{L"Zelva.ini"});
 }
 
 TEST(IniFileStaysTheSameFile, AFolderWhereNoFileMayBeMadeStillHasItsFileWritten) {
@@ -236,7 +218,7 @@ TEST(IniFileStaysTheSameFile, AFolderWhereNoFileMayBeMadeStillHasItsFileWritten)
   WriteBytes(path, kOld + "; tail\r\n");
   TIniFile(path).WriteString(L"setup", L"grmf", L"4");
   EXPECT_EQ(ReadBytes(path), "; kept\r\n[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n; tail\r\n");
-  EXPECT_EQ(Names(root + L"\\immutable"), std::vector<std::wstring>{L"Zelva.ini"});
+  EXPECT_EQ(test_files::EntriesOf(root + L"\\immutable"), std::vector<std::wstring>{L"Zelva.ini"});
 }
 
 // Others may not read it: a new file would be readable by all, so this one is rewritten.
@@ -249,20 +231,9 @@ TEST(IniFileStaysTheSameFile, AFileWithOtherPermissionsThanANewOneKeepsThem) {
   WriteTheNewKeys(path);
   EXPECT_EQ(ReadBytes(path), kNew);
   EXPECT_EQ(IdentityOf(path), before) << "replaced by a file with a new file's permissions";
-  EXPECT_EQ(Names(root + L"\\private"), std::vector<std::wstring>{L"Zelva.ini"});
+  EXPECT_EQ(test_files::EntriesOf(root + L"\\private"), std::vector<std::wstring>{L"Zelva.ini"});
 }
 
-// Fills the disk to the last byte.
-void Fill(const std::wstring& path) {
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  ASSERT_TRUE(file);
-  const std::string block(4096, 'f');
-  DWORD put = 0;
-  while (WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr) && put == block.size()) {
-  }
-  while (WriteFile(file.get(), block.data(), 1, &put, nullptr) && put == 1) {
-  }
-}
 
 // Written in place, the file must first grow: on a full disk that fails before an old byte changes.
 TEST(IniFileStaysTheSameFile, AFullDiskStopsAnInPlaceWriteWithTheOldTextWhole) {
@@ -276,7 +247,7 @@ TEST(IniFileStaysTheSameFile, AFullDiskStopsAnInPlaceWriteWithTheOldTextWhole) {
   WriteBytes(immutable, old);
   WriteBytes(linked, old);
   ASSERT_TRUE(CreateHardLinkW(otherName.c_str(), linked.c_str(), nullptr));
-  Fill(filler);
+  ASSERT_EQ(test_files::FillDisk(filler), static_cast<DWORD>(ERROR_DISK_FULL));
   for (const std::wstring& path : {immutable, linked}) {
     SCOPED_TRACE(testing::PrintToString(path));
     try {
@@ -287,7 +258,7 @@ TEST(IniFileStaysTheSameFile, AFullDiskStopsAnInPlaceWriteWithTheOldTextWhole) {
     EXPECT_TRUE(ReadBytes(path) == old) << "the old text was damaged";
   }
   EXPECT_TRUE(ReadBytes(otherName) == old);
-  EXPECT_EQ(Names(disk), (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"immutable", L"other.ini"}));
+  EXPECT_EQ(test_files::EntriesOf(disk), (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"immutable", L"other.ini"}));
 
   ASSERT_TRUE(DeleteFileW(filler.c_str()));
   for (const std::wstring& path : {immutable, linked}) TIniFile(path).WriteString(L"setup", L"wm", L"134");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../shared/TestFiles.h"
 #include "win/Dialogs.h"
 #include "win/Forms.h"
 #include "Unit1.h"
@@ -76,24 +77,10 @@ class BoxRecorder {
   win::MessageDlgPresenter previous_;
 };
 
-// A fresh folder under the Wine prefix's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::wstring& Path() const { return path_; }
-  std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
-  // Names of what the folder holds.
-  std::vector<std::wstring> Entries() const;
-
- private:
-  std::wstring path_;
-};
-
-bool Exists(const std::wstring& path);
-std::string ReadBytes(const std::wstring& path);
-void WriteBytes(const std::wstring& path, const std::string& bytes);
+// The folder and file helpers, shared with the end-to-end tests.
+using TempDir = test_files::TempFolder;
+using test_files::Exists;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 }  // namespace testing_support

@@ -1,0 +1,34 @@
+# What the scripts and the tests know about Wine, in one place. Sourced, not run:
+#   . scripts/wine-env.sh
+# It sets wine_loader and wine_server, and gives the steps that make a prefix, which is
+# always $WINEPREFIX as the caller has set it.
+
+# The 64-bit loader and server: Debian keeps them under /usr/lib/wine, out of PATH; other
+# systems put them on PATH.
+if [ -x /usr/lib/wine/wine64 ]; then wine_loader=/usr/lib/wine/wine64; else wine_loader=wine64; fi
+if [ -x /usr/lib/wine/wineserver64 ]; then wine_server=/usr/lib/wine/wineserver64; else wine_server=wineserver; fi
+
+# Makes the prefix with the given loader and waits until Wine has finished writing it.
+# usage: wine_make_prefix LOADER [DLL_OVERRIDES]
+wine_make_prefix() {
+  env ${2:+WINEDLLOVERRIDES="$2"} "$1" wineboot -i >/dev/null 2>&1 || true
+  "$wine_server" -w
+}
+
+# Debian's Wine doesn't load its own fonts from where fonts-wine puts them; from the prefix's
+# Fonts folder it does, and without them every face falls back to a wider desktop font. Adds
+# those missing, replacing none.
+wine_add_fonts() {
+  if [ -d /usr/share/wine/fonts ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+    cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+}
+
+# A prefix for the tests: a sandbox (no desktop integration, no links into the home folder)
+# with Wine's fonts, for an Xvfb display. Xvfb has no window manager, and without the
+# Managed setting Wine waits for one each time a window is hidden.
+wine_make_test_prefix() {
+  wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
+  wine_add_fonts
+  "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+}
