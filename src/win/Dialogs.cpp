@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "win/Forms.h"
+#include "win/Application.h"
 
 namespace win {
 namespace {

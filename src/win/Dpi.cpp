@@ -14,7 +14,7 @@ F Lookup(const char* name) {
 }  // namespace
 
 UINT SystemDpi() {
-  ScreenDC dc;
+  WindowDC dc;
   const int dpi = dc.get() ? GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
