@@ -114,8 +114,16 @@ void TApplication::Restore() {
 }
 
 void TApplication::ShowException(const std::exception* error) {
+  // The box's modal loop goes on delivering messages; a handler failing in there again must
+  // not open a box inside the box.
+  if (showingException_) return;
   std::wstring text = L"Une erreur inattendue s'est produite.";
   if (auto* own = dynamic_cast<const Exception*>(error)) text = own->Message();
+  showingException_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{showingException_};
   MessageDlg(text, mtError, MsgDlgButtons(mbOK), 0);
 }
 

@@ -39,7 +39,8 @@ class TApplication : public TObject {
   void Minimize();
   void Restore();
   bool Terminated() const { return terminated_; }
-  // The last-chance handler for anything raised inside a message handler.
+  // The last-chance handler for anything raised inside a message handler. While its box is
+  // open, further failures show nothing: one failure gives one box.
   void ShowException(const std::exception* error);
   bool IsOwnForm(HWND window) const;
   // Dispatches what is queued, for tests; returns false once the application has ended.
@@ -54,6 +55,7 @@ class TApplication : public TObject {
   TForm* mainForm_ = nullptr;
   std::vector<HWND> hiddenByMinimize_;
   bool terminated_ = false;
+  bool showingException_ = false;
 };
 
 extern TApplication* Application;

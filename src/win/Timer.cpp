@@ -45,7 +45,17 @@ void TTimer::Restart() {
 LRESULT CALLBACK TTimer::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER) {
     auto* self = reinterpret_cast<TTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && self->enabled_ && self->OnTimer) Guarded([&] { self->OnTimer(self); });
+    if (self && self->enabled_ && self->OnTimer)
+      Guarded([&] {
+        try {
+          self->OnTimer(self);
+        } catch (...) {
+          // Stopped before the box opens: its modal loop would deliver the next tick, and the
+          // same failure would open a box inside the box.
+          self->SetEnabled(false);
+          throw;
+        }
+      });
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
