@@ -75,16 +75,13 @@ TextMetrics MeasureText(const wchar_t* face, int height, const std::wstring& tex
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
-  HFONT font = CreateFontIndirectW(&lf);
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  win::UniqueFont font(CreateFontIndirectW(&lf));
+  win::WindowDC dc;
+  win::SelectedObject selected(dc.get(), font.get());
   TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
+  GetTextMetricsW(dc.get(), &tm);
   SIZE extent{};
-  if (length > 0) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &extent);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
+  if (length > 0) GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(length), &extent);
   return TextMetrics{static_cast<int>(tm.tmHeight), static_cast<int>(extent.cx)};
 }
 
@@ -295,13 +292,12 @@ TempFolder::~TempFolder() { RemoveTree(path_); }
 std::vector<std::wstring> TempFolder::Entries() const {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  win::UniqueFind find(FindFirstFileW((path_ + L"\\*").c_str(), &data));
+  if (!find) return names;
   do {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return names;
 }
 
@@ -311,7 +307,7 @@ std::string ReadBytes(const std::wstring& path) {
   HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return std::string();
-  UniqueHandle file(opened);
+  UniqueFile file(opened);
   std::string bytes;
   std::vector<char> buffer(1 << 20);
   DWORD got = 0;
@@ -321,7 +317,7 @@ std::string ReadBytes(const std::wstring& path) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD put = 0;
   if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
       put != bytes.size())
@@ -337,13 +333,12 @@ void RemoveTree(const std::wstring& path) {
     return;
   }
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
+  win::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &data));
+  if (find) {
     do {
       const std::wstring name = data.cFileName;
       if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
   }
   RemoveDirectoryW(path.c_str());
 }

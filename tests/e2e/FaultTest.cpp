@@ -111,7 +111,7 @@ std::wstring SmallDisk() {
 
 // Fills the disk to the last byte; gives the error that stopped it.
 DWORD Fill(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return GetLastError();
   const std::string block(4096, 'f');
   DWORD put = 0;
@@ -138,13 +138,12 @@ TEST(Faults, AFullDiskGivesTheErrorBoxAndKeepsTheOldFile) {
   EXPECT_TRUE(ReadBytes(file) == old) << "the old file was damaged";
   std::vector<std::wstring> entries;
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((disk + L"\\*").c_str(), &data);
-  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  win::UniqueFind find(FindFirstFileW((disk + L"\\*").c_str(), &data));
+  ASSERT_TRUE(find);
   do {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") entries.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"mounted"})) << "a temporary file was left";
 
