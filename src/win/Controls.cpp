@@ -188,8 +188,8 @@ void TImage::Attach(HWND handle, TControl* parent, const LayoutItem& item) {
       LoadImageW(Instance(), MAKEINTRESOURCEW(item.picture), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   BITMAP info{};
   if (bitmap_ && GetObjectW(bitmap_.get(), sizeof info, &info)) size_ = SIZE{info.bmWidth, info.bmHeight};
+  // Attached before its window is first shown, so the first paint already has the picture.
   SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  InvalidateRect(handle, nullptr, TRUE);
 }
 
 TImage::~TImage() {
