@@ -14,8 +14,8 @@ class TTimer : public TObject {
   UINT Interval() const { return interval_; }
   void SetInterval(UINT value);
   bool Enabled() const { return enabled_; }
-  // A handler that raises disables its timer, so the error is shown once.
   void SetEnabled(bool value);
+  // A handler that raises disables its timer, so the failure is shown once.
   TNotifyEvent OnTimer;
 
  private:
