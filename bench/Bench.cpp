@@ -114,8 +114,8 @@ std::wstring UnixPidOf(const std::wstring& exePath) {
   std::string wanted(exePath.begin(), exePath.end());
   std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &data);
-  if (find == INVALID_HANDLE_VALUE) return L"";
+  win::UniqueFind find(FindFirstFileW(L"Z:\\proc\\*", &data));
+  if (!find) return L"";
   std::wstring found;
   do {
     const std::wstring pid = data.cFileName;
@@ -123,8 +123,7 @@ std::wstring UnixPidOf(const std::wstring& exePath) {
     std::string commandLine = e2e::ReadBytes(L"Z:\\proc\\" + pid + L"\\cmdline");
     std::transform(commandLine.begin(), commandLine.end(), commandLine.begin(), ::tolower);
     if (commandLine.find(wanted) != std::string::npos) found = pid;
-  } while (found.empty() && FindNextFileW(find, &data));
-  FindClose(find);
+  } while (found.empty() && FindNextFileW(find.get(), &data));
   return found;
 }
 
@@ -132,15 +131,14 @@ double SchedulerSeconds(const std::wstring& pid) {
   if (pid.empty()) return 0;
   const std::wstring tasks = L"Z:\\proc\\" + pid + L"\\task\\";
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((tasks + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  win::UniqueFind find(FindFirstFileW((tasks + L"*").c_str(), &data));
+  if (!find) return 0;
   double total = 0;
   do {
     const std::wstring tid = data.cFileName;
     if (tid.empty() || tid.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
     total += strtod(e2e::ReadBytes(tasks + tid + L"\\schedstat").c_str(), nullptr) / 1e9;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return total;
 }
 
@@ -174,6 +172,7 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 const std::wstring kTarvelle = WindowsPath(TARVELLE_EXE);
 const std::wstring kBare = WindowsPath(BARE_EXE);
 const std::wstring kBareStyled = WindowsPath(BARE_STYLED_EXE);
+const std::wstring kFloor = WindowsPath(FLOOR_EXE);
 
 void IdleCpu() {
   constexpr double kSeconds = 30;
@@ -220,25 +219,31 @@ void Startup() {
   StartOnce(kTarvelle, L"TFormPrincipal");
   StartOnce(kBare, L"BareWindow");
   StartOnce(kBareStyled, L"BareWindow");
-  std::vector<double> t, b, s;
+  StartOnce(kFloor, L"FloorMain");
+  std::vector<double> t, b, s, f;
   for (int i = 0; i < kRuns; ++i) {
     t.push_back(StartOnce(kTarvelle, L"TFormPrincipal"));
     b.push_back(StartOnce(kBare, L"BareWindow"));
     s.push_back(StartOnce(kBareStyled, L"BareWindow"));
+    f.push_back(StartOnce(kFloor, L"FloorMain"));
   }
-  const double mt = Median(t), mb = Median(b), ms = Median(s), ratio = mt / mb;
+  const double mt = Median(t), mb = Median(b), ms = Median(s), mf = Median(f), ratio = mt / mb;
   Row("Start-up to window ready, Tarvelle.exe (median of 7)", Format("%.1f ms", 1000 * mt), "", "");
   Row("Start-up to window ready, bare window (median of 7)", Format("%.1f ms", 1000 * mb), "", "");
   Row("Start-up ratio, Tarvelle / bare", Format("%.2f", ratio), "≤ 1.2", Met(ratio <= 1.2));
   Row("Start-up, bare window with Tarvelle's manifest and common controls (median of 7)",
       Format("%.1f ms", 1000 * ms), "", "");
   Row("Start-up ratio, Tarvelle / that styled bare window", Format("%.2f", mt / ms), "", "");
+  Row("Start-up, the same three windows and controls by direct CreateWindowExW calls (median of 7)",
+      Format("%.1f ms", 1000 * mf), "", "");
+  Row("Start-up ratio, Tarvelle / those direct calls: the layer's own cost", Format("%.2f", mt / mf), "≤ 1.05",
+      Met(mt / mf <= 1.05));
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return false;
-  UniqueHandle file(opened);
+  e2e::UniqueFile file(opened);
   DWORD written = 0;
   return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();

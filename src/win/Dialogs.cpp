@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "win/Forms.h"
+#include "win/Application.h"
 
 namespace win {
 namespace {
@@ -55,12 +55,12 @@ int ShowBox(const std::wstring& text, TMsgDlgType type) {
   if (type == mtError) icon = MB_ICONERROR;
   else if (type == mtWarning) icon = MB_ICONWARNING;
   else if (type == mtConfirmation) icon = MB_ICONQUESTION;
+  // A box opened from a handler while another box is open leaves the other's hook as it was.
+  const HHOOK outer = centreHook;
   centreHook = SetWindowsHookExW(WH_CBT, CentreOnScreen, nullptr, GetCurrentThreadId());
   MessageBoxW(owner, text.c_str(), MessageDlgTitle(type), MB_OK | icon | MB_SETFOREGROUND);
-  if (centreHook) {
-    UnhookWindowsHookEx(centreHook);
-    centreHook = nullptr;
-  }
+  if (centreHook) UnhookWindowsHookEx(centreHook);
+  centreHook = outer;
   for (HWND w : disabled)
     if (w != owner && IsWindow(w)) EnableWindow(w, TRUE);
   return mrOk;

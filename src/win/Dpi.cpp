@@ -1,20 +1,18 @@
 #include "win/Dpi.h"
 
 #include "win/Handles.h"
+#include "win/Lookup.h"
 
 namespace win {
 namespace {
 
 template <class F>
-F Lookup(const char* name) {
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
-}
+F Lookup(const char* name) { return win::Lookup<F>(L"user32.dll", name); }
 
 }  // namespace
 
 UINT SystemDpi() {
-  ScreenDC dc;
+  WindowDC dc;
   const int dpi = dc.get() ? GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }

@@ -1,4 +1,5 @@
-// Owning wrappers for the handles the program creates. Borrowed handles stay plain HWND/HDC.
+// Owning wrappers for the handles the program creates or borrows for a while. Handles that
+// are only looked at stay plain HWND/HDC.
 #pragma once
 #include <windows.h>
 #include <memory>
@@ -13,52 +14,100 @@ template <class T>
 using GdiObject = std::unique_ptr<std::remove_pointer_t<T>, GdiObjectDeleter>;
 using UniqueFont = GdiObject<HFONT>;
 using UniqueBitmap = GdiObject<HBITMAP>;
-using UniqueBrush = GdiObject<HBRUSH>;
-
-struct IconDeleter {
-  void operator()(HICON icon) const noexcept { if (icon) DestroyIcon(icon); }
-};
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
 struct WindowDeleter {
   void operator()(HWND window) const noexcept { if (window && IsWindow(window)) DestroyWindow(window); }
 };
 using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
 
-// File handles use INVALID_HANDLE_VALUE for "none", so they get their own small class.
-class UniqueFile {
+// A memory device context, from CreateCompatibleDC.
+struct DcDeleter {
+  void operator()(HDC dc) const noexcept { if (dc) DeleteDC(dc); }
+};
+using UniqueDC = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+
+// A kernel handle closed with the given function, `Traits` saying which value means "none".
+template <class Traits>
+class BasicHandle {
  public:
-  UniqueFile() = default;
-  explicit UniqueFile(HANDLE h) noexcept : h_(h) {}
-  UniqueFile(UniqueFile&& o) noexcept : h_(o.release()) {}
-  UniqueFile& operator=(UniqueFile&& o) noexcept { reset(o.release()); return *this; }
-  UniqueFile(const UniqueFile&) = delete;
-  UniqueFile& operator=(const UniqueFile&) = delete;
-  ~UniqueFile() { reset(); }
+  BasicHandle() = default;
+  explicit BasicHandle(HANDLE h) noexcept : h_(h) {}
+  BasicHandle(BasicHandle&& o) noexcept : h_(o.release()) {}
+  BasicHandle& operator=(BasicHandle&& o) noexcept { reset(o.release()); return *this; }
+  BasicHandle(const BasicHandle&) = delete;
+  BasicHandle& operator=(const BasicHandle&) = delete;
+  ~BasicHandle() { reset(); }
   HANDLE get() const noexcept { return h_; }
-  explicit operator bool() const noexcept { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE release() noexcept { HANDLE h = h_; h_ = INVALID_HANDLE_VALUE; return h; }
+  explicit operator bool() const noexcept { return h_ != Traits::None() && h_ != nullptr; }
+  HANDLE release() noexcept { HANDLE h = h_; h_ = Traits::None(); return h; }
   // Returns whether the close itself succeeded, which matters after writing.
-  bool reset(HANDLE h = INVALID_HANDLE_VALUE) noexcept {
+  bool reset(HANDLE h = Traits::None()) noexcept {
     bool ok = true;
-    if (*this) ok = CloseHandle(h_) != FALSE;
+    if (*this) ok = Traits::Close(h_);
     h_ = h;
     return ok;
   }
  private:
-  HANDLE h_ = INVALID_HANDLE_VALUE;
+  HANDLE h_ = Traits::None();
 };
 
-// Screen DC borrowed for measuring.
-class ScreenDC {
+struct FileHandleTraits {
+  static HANDLE None() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool Close(HANDLE h) noexcept { return CloseHandle(h) != FALSE; }
+};
+struct KernelHandleTraits {
+  static HANDLE None() noexcept { return nullptr; }
+  static bool Close(HANDLE h) noexcept { return CloseHandle(h) != FALSE; }
+};
+struct FindHandleTraits {
+  static HANDLE None() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool Close(HANDLE h) noexcept { return FindClose(h) != FALSE; }
+};
+
+// Files, whose "none" is INVALID_HANDLE_VALUE.
+using UniqueFile = BasicHandle<FileHandleTraits>;
+// Processes, threads and events, whose "none" is null.
+using UniqueHandle = BasicHandle<KernelHandleTraits>;
+// A FindFirstFileW search.
+using UniqueFind = BasicHandle<FindHandleTraits>;
+
+// A window's device context (the screen's for no window), borrowed with GetDC.
+class WindowDC {
  public:
-  ScreenDC() : dc_(GetDC(nullptr)) {}
-  ~ScreenDC() { if (dc_) ReleaseDC(nullptr, dc_); }
-  ScreenDC(const ScreenDC&) = delete;
-  ScreenDC& operator=(const ScreenDC&) = delete;
+  explicit WindowDC(HWND window = nullptr) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDC() { if (dc_) ReleaseDC(window_, dc_); }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
   HDC get() const { return dc_; }
  private:
+  HWND window_;
   HDC dc_;
+};
+
+// BeginPaint to EndPaint.
+class PaintDC {
+ public:
+  explicit PaintDC(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+  ~PaintDC() { EndPaint(window_, &paint_); }
+  PaintDC(const PaintDC&) = delete;
+  PaintDC& operator=(const PaintDC&) = delete;
+  HDC get() const { return dc_; }
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
+// An object selected into a device context, the one before it selected again at the end.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(dc && object ? SelectObject(dc, object) : nullptr) {}
+  ~SelectedObject() { if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_); }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
 };
 
 }  // namespace win

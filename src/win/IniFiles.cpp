@@ -145,17 +145,12 @@ class Security {
   bool protected_ = false;
 };
 
-struct FindCloser {
-  void operator()(HANDLE find) const noexcept { FindClose(find); }
-};
-
 // An interrupted press leaves its temporary file behind; the next press clears those that no
 // running press still holds open.
 void RemoveLeftovers(const std::wstring& directory) {
   WIN32_FIND_DATAW found;
-  HANDLE first = FindFirstFileW((directory + tarvelle::paths::kTemporaryPattern).c_str(), &found);
-  if (first == INVALID_HANDLE_VALUE) return;
-  std::unique_ptr<void, FindCloser> find(first);
+  UniqueFind find(FindFirstFileW((directory + tarvelle::paths::kTemporaryPattern).c_str(), &found));
+  if (!find) return;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && tarvelle::paths::IsTemporaryName(found.cFileName))
       DeleteFileW((directory + found.cFileName).c_str());

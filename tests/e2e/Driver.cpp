@@ -75,16 +75,13 @@ TextMetrics MeasureText(const wchar_t* face, int height, const std::wstring& tex
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
-  HFONT font = CreateFontIndirectW(&lf);
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  win::UniqueFont font(CreateFontIndirectW(&lf));
+  win::WindowDC dc;
+  win::SelectedObject selected(dc.get(), font.get());
   TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
+  GetTextMetricsW(dc.get(), &tm);
   SIZE extent{};
-  if (length > 0) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &extent);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
+  if (length > 0) GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(length), &extent);
   return TextMetrics{static_cast<int>(tm.tmHeight), static_cast<int>(extent.cx)};
 }
 

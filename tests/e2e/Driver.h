@@ -20,8 +20,9 @@ constexpr DWORD kPatience = 10000;
 // Polls the condition every 20 ms; false when it still does not hold after the timeout.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatience);
 
-// Process, thread and file handles: the layer's owning handle serves for all three.
-using UniqueHandle = win::UniqueFile;
+// The layer's owners: processes and threads (null for none), and files (INVALID_HANDLE_VALUE).
+using win::UniqueFile;
+using win::UniqueHandle;
 
 // One run of the program. The destructor kills it if it is still alive, so a failed test
 // never leaves a window behind for the next one.

@@ -25,8 +25,8 @@ using Tree = std::map<std::wstring, Entry>;
 
 void Collect(const std::wstring& root, const std::wstring& relative, Tree& tree) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((root + relative + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  win::UniqueFind find(FindFirstFileW((root + relative + L"\\*").c_str(), &data));
+  if (!find) return;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -39,8 +39,7 @@ void Collect(const std::wstring& root, const std::wstring& relative, Tree& tree)
     } else {
       entry.bytes = ReadBytes(root + path);
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
 }
 
 Tree Snapshot(const std::wstring& root) {
@@ -216,9 +215,9 @@ TEST_P(HostileInput, GivesTheRightFileOrTheErrorBoxAlone) {
   SetText(directory, c.directory);
   SetText(name, c.name);
 
-  UniqueHandle held;
+  UniqueFile held;
   if (c.heldWithoutSharing) {
-    held = UniqueHandle(CreateFileW(folder.File(L"Zelva.ini").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    held = UniqueFile(CreateFileW(folder.File(L"Zelva.ini").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held) << "cannot hold the file";
   }

@@ -9,6 +9,7 @@
 
 #include "../shared/LayoutCheck.h"
 #include "Support.h"
+#include "win/Handles.h"
 #include "win/Dpi.h"
 
 using namespace testing_support;
@@ -27,12 +28,10 @@ LOGFONTW FontOf(HWND control) {
 
 int TextWidth(HWND control, const wchar_t* text) {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  win::WindowDC dc;
+  win::SelectedObject selected(dc.get(), font);
   SIZE extent{};
-  GetTextExtentPoint32W(dc, text, lstrlenW(text), &extent);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &extent);
   return extent.cx;
 }
 
