@@ -92,7 +92,7 @@ Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console) {
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
     throw std::runtime_error("CreateProcessW");
-  win::UniqueFile process(info.hProcess), thread(info.hThread);
+  win::UniqueHandle process(info.hProcess), thread(info.hThread);
   outWrite.reset();
   errWrite.reset();
 
