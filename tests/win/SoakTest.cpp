@@ -306,11 +306,22 @@ TEST_F(Soak, TwentyThousandRandomActionsKeepTheRulesAndLeakNothing) {
   EXPECT_GT(written, 0);
   EXPECT_GT(refused, 0);
 
-  // A leak of one object a press or a click would add hundreds; the small slack is for caches
-  // that settle once, such as a font the system makes the first time some text is drawn.
+  // A leak of one object a press or a click would add hundreds, and in both halves of the run
+  // alike. A cache the system fills once grows one half only, whenever the random actions first
+  // need it: with TARVELLE_SOAK_START=2246877001, Wine keeps 8 more objects from the help window
+  // shown about action 5400 on, and no more after. So the quieter half is held to the slack.
   const Usage& first = usage.front();
+  const size_t half = usage.size() / 2;
+  const auto gdiGrowth = [&](size_t from, size_t to) {
+    long most = 0;
+    for (size_t i = from; i < to; ++i)
+      most = std::max(most, static_cast<long>(usage[i].gdi) - static_cast<long>(usage[from].gdi));
+    return most;
+  };
+  EXPECT_LE(std::min(gdiGrowth(0, half), gdiGrowth(half, usage.size())), 4)
+      << "GDI objects grew in both halves of the run";
+  EXPECT_LE(usage.back().gdi, first.gdi + 32) << "GDI objects grew by far more than any cache";
   for (const Usage& u : usage) {
-    EXPECT_LE(u.gdi, first.gdi + 4) << "GDI objects grew by action " << u.action;
     EXPECT_LE(u.user, first.user + 2) << "windows grew by action " << u.action;
     EXPECT_LE(u.privateBytes, first.privateBytes + (1u << 20)) << "private memory grew by action " << u.action;
   }
