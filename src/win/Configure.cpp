@@ -8,7 +8,7 @@ namespace win {
 Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver driver, tarvelle::Colours colours) {
   const tarvelle::Configuration& configuration = tarvelle::ConfigurationFor(edition, driver, colours);
   try {
-    // Each write is atomic, so the file holds either all of a key's change or none of it.
+    // The first failure ends the press; the keys written before it stay, as the window has always done.
     for (const tarvelle::KeyValue& write : configuration.writes)
       file.WriteString(tarvelle::kSection, write.key, write.value);
   } catch (const Exception&) {
