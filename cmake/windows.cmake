@@ -22,17 +22,14 @@ set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <F
 target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
 target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-sections)
 
-# The profile-file accessor and the press that writes through it: all the console companion
-# needs of the layer, with no window.
-set(PROFILE_SOURCES src/win/IniFiles.cpp src/win/SysUtils.cpp src/win/Configure.cpp)
-add_library(tarvelle_profile STATIC ${PROFILE_SOURCES})
-target_link_libraries(tarvelle_profile PUBLIC tarvelle_config advapi32 user32 kernel32)
+# The profile-file accessor, the press that writes through it and the platform's exception
+# family: all the console companion needs, with no window.
+add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/SysUtils.cpp src/profile/Configure.cpp)
+target_link_libraries(tarvelle_profile PUBLIC tarvelle_config advapi32 kernel32)
 target_compile_options(tarvelle_profile PRIVATE -Wall -Wextra)
 
-# The rest of the layer over Win32, and the three windows.
+# The layer over Win32's windows, and the three windows.
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
-list(TRANSFORM PROFILE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
-list(REMOVE_ITEM WIN_SOURCES ${PROFILE_SOURCES})
 add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
 target_include_directories(tarvelle_forms PUBLIC src res)
 target_link_libraries(tarvelle_forms PUBLIC tarvelle_profile comctl32 gdi32 user32 kernel32)

@@ -4,7 +4,7 @@
 #include "Unit3.h"
 #include "config/Paths.h"
 #include "config/Rules.h"
-#include "win/Configure.h"
+#include "profile/Configure.h"
 #include "win/Dialogs.h"
 
 using namespace tarvelle;

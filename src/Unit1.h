@@ -5,7 +5,7 @@
 #include "config/Options.h"
 #include "layout/Unit1.h"
 #include "win/Forms.h"
-#include "win/IniFiles.h"
+#include "profile/IniFiles.h"
 
 class TFormPrincipal : public win::TForm {
  public:

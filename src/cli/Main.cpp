@@ -10,9 +10,9 @@
 #include "cli/Console.h"
 #include "config/Paths.h"
 #include "config/Writes.h"
-#include "win/Configure.h"
-#include "win/IniFiles.h"
-#include "win/SysUtils.h"
+#include "profile/Configure.h"
+#include "profile/IniFiles.h"
+#include "profile/SysUtils.h"
 
 using namespace tarvelle;
 

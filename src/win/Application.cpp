@@ -8,7 +8,7 @@
 #include "win/Classes.h"
 #include "win/Dialogs.h"
 #include "win/Dpi.h"
-#include "win/SysUtils.h"
+#include "profile/SysUtils.h"
 
 namespace win {
 

@@ -7,8 +7,8 @@
 
 #include "Support.h"
 #include "win/Handles.h"
-#include "win/IniFiles.h"
-#include "win/SysUtils.h"
+#include "profile/IniFiles.h"
+#include "profile/SysUtils.h"
 
 using namespace testing_support;
 using win::TIniFile;

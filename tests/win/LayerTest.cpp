@@ -5,7 +5,7 @@
 
 #include "Support.h"
 #include "win/Forms.h"
-#include "win/SysUtils.h"
+#include "profile/SysUtils.h"
 
 using namespace testing_support;
 using namespace win;

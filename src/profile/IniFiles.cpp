@@ -1,4 +1,4 @@
-#include "win/IniFiles.h"
+#include "profile/IniFiles.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -11,7 +11,7 @@
 #include "config/ProfileText.h"
 #include "win/Handles.h"
 #include "win/Lookup.h"
-#include "win/SysUtils.h"
+#include "profile/SysUtils.h"
 
 namespace win {
 namespace {

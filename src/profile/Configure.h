@@ -2,7 +2,7 @@
 // front ends, one showing a box, the other printing.
 #pragma once
 #include "config/Options.h"
-#include "win/IniFiles.h"
+#include "profile/IniFiles.h"
 
 namespace win {
 

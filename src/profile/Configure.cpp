@@ -1,7 +1,7 @@
-#include "win/Configure.h"
+#include "profile/Configure.h"
 
 #include "config/Writes.h"
-#include "win/SysUtils.h"
+#include "profile/SysUtils.h"
 
 namespace win {
 

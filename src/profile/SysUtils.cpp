@@ -1,4 +1,4 @@
-#include "win/SysUtils.h"
+#include "profile/SysUtils.h"
 
 namespace win {
 
