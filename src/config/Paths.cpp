@@ -57,12 +57,7 @@ bool IsDeviceName(std::wstring_view component) {
   return false;
 }
 
-bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'); }
-
 bool StartsWith(std::wstring_view s, std::wstring_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-constexpr std::wstring_view kTemporaryStart = L"~tv", kTemporaryEnd = L".tmp";
-constexpr std::size_t kTemporaryDigits = 4;
 
 }  // namespace
 
@@ -102,20 +97,8 @@ std::wstring FromFinalPath(std::wstring_view path) {
   return std::wstring(path);
 }
 
-std::wstring TemporaryName(unsigned number) {
-  static const wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring name(kTemporaryStart);
-  for (int shift = 4 * (kTemporaryDigits - 1); shift >= 0; shift -= 4) name += kDigits[(number >> shift) & 0xF];
-  return name += kTemporaryEnd;
-}
-
-bool IsTemporaryName(std::wstring_view name) {
-  if (name.size() != kTemporaryStart.size() + kTemporaryDigits + kTemporaryEnd.size()) return false;
-  if (!StartsWith(name, kTemporaryStart) || name.substr(name.size() - kTemporaryEnd.size()) != kTemporaryEnd)
-    return false;
-  for (wchar_t c : name.substr(kTemporaryStart.size(), kTemporaryDigits))
-    if (!IsHexDigit(c)) return false;
-  return true;
+std::wstring SideFilePath(std::wstring_view path, SideFile kind) {
+  return std::wstring(path) + (kind == SideFile::NewText ? L".tarvelle-new" : L".tarvelle-journal");
 }
 
 }  // namespace tarvelle::paths

@@ -20,10 +20,9 @@ std::wstring DirectoryOf(std::wstring_view path);
 // in the everyday form, so that names made beside it meet the usual length limits.
 std::wstring FromFinalPath(std::wstring_view path);
 
-// The writer's temporary files beside the configuration file: "~tv" and four hex digits.
-std::wstring TemporaryName(unsigned number);
-// The pattern the folder is searched with; it may find others' names, which IsTemporaryName sorts out.
-inline constexpr wchar_t kTemporaryPattern[] = L"~tv????.tmp";
-bool IsTemporaryName(std::wstring_view name);
+// The writer's own files beside the configuration file, named after it: each belongs to that
+// file alone, and no other program makes names of this shape.
+enum class SideFile { NewText, Journal };
+std::wstring SideFilePath(std::wstring_view path, SideFile kind);
 
 }  // namespace tarvelle::paths

@@ -7,10 +7,10 @@ namespace win {
 
 Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver driver, tarvelle::Colours colours) {
   const tarvelle::Configuration& configuration = tarvelle::ConfigurationFor(edition, driver, colours);
+  TIniFile::Entries entries;
+  for (const tarvelle::KeyValue& write : configuration.writes) entries.emplace_back(write.key, write.value);
   try {
-    // The first failure ends the press; the keys written before it stay, as the window has always done.
-    for (const tarvelle::KeyValue& write : configuration.writes)
-      file.WriteString(tarvelle::kSection, write.key, write.value);
+    file.WriteStrings(tarvelle::kSection, entries);
   } catch (const Exception&) {
     return {false, tarvelle::kWriteFailedMessage};
   }

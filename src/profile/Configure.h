@@ -7,12 +7,12 @@
 namespace win {
 
 struct Configured {
-  bool written;          // false: a write failed, and the keys written before it stay
+  bool written;          // false: the file was left as it was
   const wchar_t* text;   // the confirmation of what was written, or the fixed failure text
 };
 
-// Writes the choice's configuration key by key in the table's order; the first write that fails
-// ends it.
+// Writes the choice's configuration, the table's keys in its order, as one change: a
+// configuration half written would be one nobody chose.
 Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver driver, tarvelle::Colours colours);
 
 }  // namespace win

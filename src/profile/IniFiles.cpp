@@ -1,35 +1,41 @@
 #include "profile/IniFiles.h"
 
 #include <windows.h>
-#include <aclapi.h>
-
-#include <algorithm>
-#include <memory>
-#include <optional>
 
 #include "config/Paths.h"
 #include "config/ProfileText.h"
-#include "win/Handles.h"
-#include "win/Lookup.h"
+#include "profile/Files.h"
+#include "profile/PressLock.h"
+#include "profile/Rewrite.h"
 #include "profile/SysUtils.h"
 
 namespace win {
 namespace {
 
-// Profile files are small; past this the file is not one, and reading it would only exhaust memory.
-const LONGLONG kLargestFile = 256LL << 20;
-const DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+namespace paths = tarvelle::paths;
+using files::Facts;
+using files::FileFault;
+
 const DWORD kRefusedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
-// A virus scanner or an indexer opening the new file holds the rename off for a moment; half a
+// What a replaced file passes on to the new one, besides the archive flag every change sets.
+const DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                  FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+// A press starts again when the file changed under it, was made meanwhile, or a link got its
+// file; a few times, then it gives up rather than race another program for ever.
+const int kAttempts = 4;
+// A virus scanner or an indexer opening the new file holds a rename off for a moment; half a
 // second in all, then the file is rewritten in place instead.
 const int kRenameTries = 10;
 const DWORD kRenamePauseMs = 50;
+// A program saving the file keeps other writers out; the press waits that long for it.
+const DWORD kSharingPatienceMs = 1000;
+const DWORD kSharingPauseMs = 20;
+
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::u16string Utf16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-
-// Raised inside the accessor; callers see the platform's exception, with the file's path.
-class FileFault {};
 
 template <class Body>
 auto Translated(const wchar_t* format, const std::wstring& path, Body&& body) -> decltype(body()) {
@@ -42,293 +48,284 @@ auto Translated(const wchar_t* format, const std::wstring& path, Body&& body) ->
   }
 }
 
-bool SeekTo(HANDLE file, size_t offset) {
-  LARGE_INTEGER to{};
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE;
+TIniFile::CommitHook& BeforeCommit() {
+  static TIniFile::CommitHook hook;
+  return hook;
 }
 
-std::string ReadAll(HANDLE file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > kLargestFile) throw FileFault();
-  std::string content(static_cast<size_t>(size.QuadPart), '\0');
-  size_t done = 0;
-  while (done < content.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1u << 24));
-    if (!ReadFile(file, &content[done], want, &got, nullptr)) throw FileFault();
-    if (got == 0) break;  // shrank while we read: take what is there
-    done += got;
-  }
-  content.resize(done);
-  return content;
+bool& FinalPathsFail() {
+  static bool fail = false;
+  return fail;
 }
 
-bool WriteAll(HANDLE file, const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    DWORD put = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 24));
-    if (!WriteFile(file, data + done, want, &put, nullptr) || put == 0) return false;
-    done += put;
-  }
-  return true;
+bool Refused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-UniqueFile OpenForEditing(const std::wstring& path) {
-  // Every kind of sharing, so that only a program that refuses to share keeps us out.
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return UniqueFile();
-  return file;
-}
+bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-// Where the file really is: a link is followed to the file it names. Windows XP has no links
-// to files, and there the path given is the file's.
-std::wstring FinalPath(HANDLE file, const std::wstring& given) {
-  using Fn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  static const Fn getFinalPath = Lookup<Fn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
-  if (!getFinalPath) return given;
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = getFinalPath(file, &path[0], static_cast<DWORD>(path.size()), 0);
-  if (length >= path.size()) {
-    path.assign(length, L'\0');
-    length = getFinalPath(file, &path[0], static_cast<DWORD>(path.size()), 0);
-  }
-  if (length == 0 || length >= path.size()) return given;
-  path.resize(length);
-  return tarvelle::paths::FromFinalPath(path);
-}
+using Edit = std::function<std::string(const std::string&)>;
 
-// Who owns a file and who may use it, as far as its volume keeps such things.
-class Security {
- public:
-  explicit Security(HANDLE file) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_,
-                        nullptr, &dacl_, nullptr, &descriptor) != ERROR_SUCCESS)
-      return;
-    descriptor_.reset(descriptor);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (GetSecurityDescriptorControl(descriptor, &control, &revision)) protected_ = (control & SE_DACL_PROTECTED) != 0;
-  }
+enum class Step { Done, Again, Failed };
 
-  bool SameAs(const Security& other) const {
-    if (!descriptor_ || !other.descriptor_) return !descriptor_ && !other.descriptor_;
-    const bool sameOwner = owner_ && other.owner_ ? EqualSid(owner_, other.owner_) != FALSE : owner_ == other.owner_;
-    return sameOwner && SameAcl(dacl_, other.dacl_);
-  }
-
-  // The permissions only: a new owner would take a privilege the user rarely has.
-  bool ApplyTo(HANDLE file) const {
-    if (!descriptor_) return false;
-    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (protected_ ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl_, nullptr) == ERROR_SUCCESS;
-  }
-
- private:
-  static bool SameAcl(const ACL* a, const ACL* b) {
-    if (!a || !b) return a == b;
-    return a->AclSize == b->AclSize && std::equal(reinterpret_cast<const BYTE*>(a),
-                                                  reinterpret_cast<const BYTE*>(a) + a->AclSize,
-                                                  reinterpret_cast<const BYTE*>(b));
-  }
-  struct LocalFreer {
-    void operator()(void* memory) const noexcept { LocalFree(memory); }
-  };
-  std::unique_ptr<void, LocalFreer> descriptor_;
-  PSID owner_ = nullptr;  // both point into descriptor_
-  PACL dacl_ = nullptr;
-  bool protected_ = false;
+// The file as the press holds it. Other writers are kept out for as long as it does, where the
+// platform allows; a program that already holds the file open for writing keeps it (`shared`),
+// and the press then checks just before its commit that the file is still what it read.
+struct Opened {
+  UniqueFile file;
+  bool shared = false;
 };
 
-// An interrupted press leaves its temporary file behind; the next press clears those that no
-// running press still holds open.
-void RemoveLeftovers(const std::wstring& directory) {
-  WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW((directory + tarvelle::paths::kTemporaryPattern).c_str(), &found));
-  if (!find) return;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && tarvelle::paths::IsTemporaryName(found.cFileName))
-      DeleteFileW((directory + found.cFileName).c_str());
-  } while (FindNextFileW(find.get(), &found));
+Opened OpenForEditing(const std::wstring& path) {
+  const DWORD access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    Opened opened;
+    opened.file.reset(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (opened.file || GetLastError() != ERROR_SHARING_VIOLATION) return opened;
+    opened.shared = true;
+    opened.file.reset(CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+    // Refused even so: a program keeps writers out, most likely for the moment it saves.
+    if (opened.file || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount() - start >= kSharingPatienceMs)
+      return opened;
+    Sleep(kSharingPauseMs);
+  }
 }
 
-// A fresh file beside the target, for the rename that replaces it: the two must share a volume.
-// Deleted again unless it became the configuration file.
-class TemporaryFile {
+bool StillAsRead(HANDLE file, const std::string& content) { return files::ReadAll(file) == content; }
+
+// What an interrupted press left beside the file, cleared by the one that holds its lock now:
+// its rewrite undone, its new text removed. Only names made of this file's own are touched.
+bool ClearLeftovers(const std::wstring& where) {
+  DeleteFileW(paths::SideFilePath(where, paths::SideFile::NewText).c_str());
+  return UndoInterruptedRewrite(where);
+}
+
+// The new text in a file of its own beside the target, made only where no such file is;
+// deleted again unless it became the target.
+class NewText {
  public:
-  explicit TemporaryFile(const std::wstring& directory) {
-    static unsigned counter = 0;
-    const unsigned base = GetTickCount() ^ (GetCurrentProcessId() << 12);
-    for (int attempt = 0; attempt < 256; ++attempt) {
-      path_ = directory + tarvelle::paths::TemporaryName(base + ++counter * 40503u);
-      // CREATE_NEW: a name in use is never reused, only stepped over.
-      file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY, nullptr));
-      if (file_) return;
-      if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-    path_.clear();
+  explicit NewText(const std::wstring& target) : path_(paths::SideFilePath(target, paths::SideFile::NewText)) {
+    file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!file_) path_.clear();
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
+  NewText(const NewText&) = delete;
+  NewText& operator=(const NewText&) = delete;
+  ~NewText() {
     file_.reset();
     if (!path_.empty()) DeleteFileW(path_.c_str());
   }
   explicit operator bool() const { return static_cast<bool>(file_); }
   HANDLE Handle() const { return file_.get(); }
-  // Returns whether the close itself succeeded, which matters after writing.
-  bool Close() { return file_.reset(); }
   const std::wstring& Path() const { return path_; }
+  // Written, flushed and closed, with the attributes it is to have: false when any of it failed.
+  bool Fill(const std::string& text, DWORD attributes) {
+    bool ok = files::WriteAt(file_.get(), 0, text) && FlushFileBuffers(file_.get());
+    ok = file_.reset() && ok;
+    return ok && SetFileAttributesW(path_.c_str(), attributes);
+  }
   void Keep() { path_.clear(); }
 
  private:
-  UniqueFile file_;
   std::wstring path_;
+  UniqueFile file_;
 };
 
-enum class Outcome { Done, Failed, InPlace };
+enum class Replaced { Done, Again, Failed, InPlace };
 
-// The new text in a file of its own, then renamed over the target: a kill or a full disk at any
-// moment leaves the old file or the new one, whole. `original` (the target, open; none when
-// there is no file yet) lends its owner and permissions, and is closed before the rename,
-// which an open file would refuse on Windows.
-Outcome ReplaceByRename(UniqueFile& original, const std::wstring& target, const std::string& content,
-                        DWORD attributes) {
-  TemporaryFile temporary(tarvelle::paths::DirectoryOf(target));
-  // No file may be made here (a folder where only the file may be written, a name too long for
-  // the system): the file itself may still be written.
-  if (!temporary) return original ? Outcome::InPlace : Outcome::Failed;
-  if (original) {
-    // Renamed, the new file must be the same to whoever owns or may use the old one; where it
-    // can't be, the old one is rewritten instead.
-    const Security wanted(original.get());
-    const HANDLE file = temporary.Handle();
-    if (!wanted.SameAs(Security(file)) && !(wanted.ApplyTo(file) && wanted.SameAs(Security(file))))
-      return Outcome::InPlace;
-  }
-  bool ok = WriteAll(temporary.Handle(), content.data(), content.size()) && FlushFileBuffers(temporary.Handle());
-  ok = temporary.Close() && ok;
-  const DWORD carried = original ? (attributes & kCarriedAttributes) : FILE_ATTRIBUTE_ARCHIVE;
-  ok = ok && SetFileAttributesW(temporary.Path().c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL);
-  if (!ok) return Outcome::Failed;
-  const bool existed = static_cast<bool>(original);
-  original.reset();
+// The new text renamed over the target: a kill or a full disk at any moment leaves the old
+// file or the new one, whole. The target is closed first, which an open file's replacement
+// needs on Windows, and looked at once more just before.
+Replaced ReplaceByRename(Opened& opened, const std::wstring& where, const Facts& read, const std::string& updated) {
+  NewText text(where);
+  // No file may be made here (a folder where only the file may be written, a name too long
+  // for the system): the file itself may still be written.
+  if (!text) return Replaced::InPlace;
+  // Renamed, the new file must be the same to whoever owns or may use the old one; where it
+  // can't be, the old one is rewritten instead.
+  const files::Security wanted(opened.file.get());
+  if (!wanted.SameAs(files::Security(text.Handle())) &&
+      !(wanted.ApplyTo(text.Handle()) && wanted.SameAs(files::Security(text.Handle()))))
+    return Replaced::InPlace;
+  if (!text.Fill(updated, (read.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE)) return Replaced::Failed;
+  opened.file.reset();
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(temporary.Path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      temporary.Keep();
-      return Outcome::Done;
+    const std::optional<Facts> now = files::FactsOf(where);
+    if (!now || !now->SameState(read)) return Replaced::Again;
+    if (MoveFileExW(text.Path().c_str(), where.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      text.Keep();
+      return Replaced::Done;
     }
-    const DWORD error = GetLastError();
-    const bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-    if (!refused || !existed) return Outcome::Failed;
-    if (attempt == kRenameTries) return Outcome::InPlace;
+    if (!Refused(GetLastError())) return Replaced::Failed;
+    if (attempt == kRenameTries) return Replaced::InPlace;
     Sleep(kRenamePauseMs);
   }
 }
 
-// The platform's own writer works this way: the file keeps its name, links, owner and
-// permissions. It grows before any old byte changes, so a full disk stops the write with the
-// old text whole.
-bool WriteInPlace(HANDLE file, const std::string& old, const std::string& updated) {
-  if (updated.size() > old.size()) {
-    const bool grown = SeekTo(file, old.size()) &&
-                       WriteAll(file, updated.data() + old.size(), updated.size() - old.size()) &&
-                       FlushFileBuffers(file);
-    if (!grown) {
-      if (SeekTo(file, old.size())) SetEndOfFile(file);
-      return false;
-    }
-  }
-  return SeekTo(file, 0) && WriteAll(file, updated.data(), std::min(old.size(), updated.size())) &&
-         SeekTo(file, updated.size()) && SetEndOfFile(file) && FlushFileBuffers(file);
+// Something is by that name after all: a file another program has just made, or a link to a
+// file that is not there yet, which gets it made as the platform's writer would. Either way
+// the press goes on through the file that is there; a link into a missing folder stays as it is.
+Step ThereAfterAll(const std::wstring& path) {
+  const UniqueFile made(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  return made ? Step::Again : Step::Failed;
 }
 
-void Write(const std::wstring& path, const std::wstring& section, const std::wstring& key, const std::wstring& value) {
-  // Device names must be refused before anything is opened: some block for ever, NUL swallows writes.
-  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw FileFault();
-  const auto edit = [&](const std::string& text) {
-    return tarvelle::profile::SetKey(text, Utf16(section), Utf16(key), Utf16(value));
-  };
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) throw FileFault();
-    RemoveLeftovers(tarvelle::paths::DirectoryOf(path));
-    UniqueFile none;
-    if (ReplaceByRename(none, path, edit(std::string()), 0) != Outcome::Done) throw FileFault();
-    return;
+// A file that was not there is made whole under its name in one step that fails if any name is
+// there by then, a link included: a hard link to the new text, or where the volume has none,
+// a rename that replaces nothing.
+Step PressNew(const std::wstring& path, const Edit& edit) {
+  const std::wstring full = files::FullPath(path);
+  const PressLock lock(full);
+  if (!lock.Held()) return Step::Failed;
+  if (files::OpenToLook(path)) return Step::Again;
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return Step::Failed;
+  DeleteFileW(paths::SideFilePath(full, paths::SideFile::NewText).c_str());
+  const std::string text = edit(std::string());
+  if (BeforeCommit()) BeforeCommit()(path);
+  NewText made(full);
+  if (!made || !made.Fill(text, FILE_ATTRIBUTE_ARCHIVE)) return Step::Failed;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateHardLinkW(full.c_str(), made.Path().c_str(), nullptr)) return Step::Done;
+    const DWORD error = GetLastError();
+    if (NameTaken(error)) return ThereAfterAll(path);
+    if (!Refused(error) || attempt == kRenameTries) break;
+    Sleep(kRenamePauseMs);
   }
-  // Checked on the attribute itself: a privileged user would otherwise write straight through.
-  if (attributes & kRefusedAttributes) throw FileFault();
-  // Opened for writing too, so a file another program holds without sharing is refused now.
-  UniqueFile file = OpenForEditing(path);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!file || !GetFileInformationByHandle(file.get(), &info)) throw FileFault();
-  // A link's own attributes say nothing of the file it names.
-  if (info.dwFileAttributes & kRefusedAttributes) throw FileFault();
-  std::string content = ReadAll(file.get());
-  std::string updated = edit(content);
-  if (updated == content) return;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(made.Path().c_str(), full.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      made.Keep();
+      return Step::Done;
+    }
+    const DWORD error = GetLastError();
+    if (NameTaken(error)) return ThereAfterAll(path);
+    if (!Refused(error) || attempt == kRenameTries) return Step::Failed;
+    Sleep(kRenamePauseMs);
+  }
+}
 
+// A changed file is marked for backup, as Windows marks any file written.
+void MarkArchived(const std::wstring& where, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_ARCHIVE))
+    SetFileAttributesW(where.c_str(), (attributes & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+Step TryPress(const std::wstring& path, const Edit& edit) {
+  UniqueFile look = files::OpenToLook(path);
+  if (!look) return GetLastError() == ERROR_FILE_NOT_FOUND ? PressNew(path, edit) : Step::Failed;
+  const std::optional<Facts> seen = files::FactsOf(look.get());
+  // Checked on the file's own attributes: a privileged user would otherwise write straight through.
+  if (GetFileType(look.get()) != FILE_TYPE_DISK || !seen || (seen->attributes & kRefusedAttributes))
+    return Step::Failed;
+  const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(look.get());
+  look.reset();
   // Beside the file itself, so that a link stays a link and the file it names gets the keys.
-  const std::wstring target = FinalPath(file.get(), path);
-  RemoveLeftovers(tarvelle::paths::DirectoryOf(target));
-  // Renaming a new file onto one of several names would part it from the others.
-  if (info.nNumberOfLinks == 1) {
-    switch (ReplaceByRename(file, target, updated, info.dwFileAttributes)) {
-      case Outcome::Done: return;
-      case Outcome::Failed: throw FileFault();
-      case Outcome::InPlace: break;
+  // Where the system can't say where that is, a name that may be a link is never renamed over;
+  // Windows XP can't, but has no links to files, which are marked as reparse points where they are.
+  const bool mayRename = final || (!files::FinalPathsKnown() && !(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT));
+  const std::wstring where = final ? *final : path;
+
+  const PressLock lock(final ? *final : files::FullPath(path));
+  if (!lock.Held() || !ClearLeftovers(where)) return Step::Failed;
+  Opened opened = OpenForEditing(where);
+  if (!opened.file) return GetLastError() == ERROR_FILE_NOT_FOUND ? Step::Again : Step::Failed;
+  const std::optional<Facts> facts = files::FactsOf(opened.file.get());
+  if (!facts || (facts->attributes & kRefusedAttributes)) return Step::Failed;
+  if (!(facts->identity == seen->identity)) return Step::Again;  // another file took the name meanwhile
+  const std::optional<std::string> content = files::ReadAll(opened.file.get());
+  if (!content) return Step::Again;  // another program is writing it: never edit a short read
+  const std::string updated = edit(*content);
+  if (updated == *content) return Step::Done;
+  if (BeforeCommit()) BeforeCommit()(path);
+
+  // Renaming a new file onto one of several names would part it from the others, and a program
+  // holding the file open for writing refuses the rename for as long as it holds it.
+  if (mayRename && facts->links == 1 && !opened.shared) {
+    switch (ReplaceByRename(opened, where, *facts, updated)) {
+      case Replaced::Done: return Step::Done;
+      case Replaced::Again: return Step::Again;
+      case Replaced::Failed: return Step::Failed;
+      case Replaced::InPlace: break;
+    }
+    if (!opened.file) {
+      // Closed for a rename that was refused: someone else may have written since.
+      opened = OpenForEditing(where);
+      if (!opened.file) return Step::Failed;
+      const std::optional<Facts> now = files::FactsOf(opened.file.get());
+      if (!now || !now->SameState(*facts)) return Step::Again;
     }
   }
-  if (!file) {
-    // Closed for a rename that was refused: read again, another program may have written since.
-    file = OpenForEditing(target);
-    if (!file) throw FileFault();
-    content = ReadAll(file.get());
-    updated = edit(content);
-    if (updated == content) return;
+  if (opened.shared && !StillAsRead(opened.file.get(), *content)) return Step::Again;
+  if (!RewriteInPlace(opened.file.get(), where, *facts, *content, updated)) return Step::Failed;
+  MarkArchived(where, facts->attributes);
+  return Step::Done;
+}
+
+void Press(const std::wstring& path, const Edit& edit) {
+  // Device names must be refused before anything is opened: some block for ever, NUL swallows writes.
+  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) throw FileFault();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    switch (TryPress(path, edit)) {
+      case Step::Done: return;
+      case Step::Failed: throw FileFault();
+      case Step::Again: break;
+    }
   }
-  if (!WriteInPlace(file.get(), content, updated)) throw FileFault();
+  throw FileFault();
 }
 
 // The file's bytes, or nullopt where there is none. Opened for reading only and shared with every
-// other opener, so a reading never stands in a writer's way.
+// other opener, so a reading never stands in a writer's way; a press under way is waited for,
+// and nothing is held open meanwhile, which would refuse that press its rename.
 std::optional<std::string> ReadIfThere(const std::wstring& path) {
-  if (tarvelle::paths::CheckBeforeOpening(path) != tarvelle::paths::PathFault::None) throw FileFault();
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
+  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) throw FileFault();
+  const auto open = [&] {
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
     const DWORD error = GetLastError();
     // A missing folder holds no file either; a folder by the file's name is refused as for writes.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    throw FileFault();
+    if (!file && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throw FileFault();
+    if (file && GetFileType(file.get()) != FILE_TYPE_DISK) throw FileFault();
+    return file;
+  };
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    UniqueFile file = open();
+    if (!file) return std::nullopt;
+    const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(file.get());
+    file.reset();
+    const PressLock lock(final ? *final : files::FullPath(path));
+    if (!lock.Held()) throw FileFault();
+    file = open();
+    if (!file) return std::nullopt;
+    const std::optional<Facts> facts = files::FactsOf(file.get());
+    if (!facts) throw FileFault();
+    if (std::optional<std::string> content = files::ReadAll(file.get()))
+      return AsUndone(final ? *final : path, *facts, std::move(*content));
   }
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw FileFault();
-  return ReadAll(file.get());
-}
-
-TIniFile::WriteHook& BeforeWrite() {
-  static TIniFile::WriteHook hook;
-  return hook;
+  throw FileFault();
 }
 
 }  // namespace
 
-TIniFile::WriteHook TIniFile::SetBeforeWriteHook(WriteHook hook) {
-  WriteHook previous = std::move(BeforeWrite());
-  BeforeWrite() = std::move(hook);
+TIniFile::CommitHook TIniFile::SetBeforeCommitHook(CommitHook hook) {
+  CommitHook previous = std::move(BeforeCommit());
+  BeforeCommit() = std::move(hook);
   return previous;
 }
 
-void TIniFile::WriteString(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value) {
-  if (BeforeWrite()) BeforeWrite()(fileName_, Ident);
-  Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Write(fileName_, Section, Ident, Value); });
+void TIniFile::PretendFinalPathsFail(bool fail) { FinalPathsFail() = fail; }
+
+void TIniFile::WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues) {
+  const auto edit = [&](const std::string& text) {
+    std::string edited = text;
+    for (const auto& [ident, value] : IdentsAndValues)
+      edited = tarvelle::profile::SetKey(edited, Utf16(Section), Utf16(ident), Utf16(value));
+    return edited;
+  };
+  Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Press(fileName_, edit); });
 }
 
 TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const {

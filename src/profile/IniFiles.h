@@ -1,12 +1,14 @@
-// The profile-file accessor. It holds only the file's path; each write reads the file and edits
-// the text in memory. A plain file is then replaced in one atomic rename, so it is always the
-// old one or the new one. Where a rename would make it another file (a link followed, several
-// names, other permissions than a new file's, a folder where no file may be made, a program
-// holding it) it is rewritten in place, grown first so that a full disk leaves it whole.
+// The profile-file accessor. It holds only the file's path; a write reads the file, edits the
+// text in memory and commits it once, holding the file's lock throughout, so presses on one
+// file take turns and one press is one change. A plain file is replaced in one atomic rename.
+// Where a rename would make it another file (a link, several names, other permissions than a
+// new file's, a folder where no file may be made, a program holding it) it is rewritten in
+// place, grown first and journaled, so a full disk or a kill leaves it whole or undoable.
 #pragma once
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -15,14 +17,15 @@ class TIniFile {
  public:
   explicit TIniFile(std::wstring FileName) : fileName_(std::move(FileName)) {}
   const std::wstring& FileName() const { return fileName_; }
-  // Raises Exception("Impossible d'écrire dans <path>") when the file can't be written; the
-  // file is then left exactly as it was and nothing else is created.
-  void WriteString(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value);
 
-  // Called before each write with the path and the key: lets tests make a chosen write meet a
-  // real fault. Returns the hook in place before.
-  using WriteHook = std::function<void(const std::wstring& FileName, const std::wstring& Ident)>;
-  static WriteHook SetBeforeWriteHook(WriteHook hook);
+  // Every key into the section in one change: all of them land or none does. Raises
+  // Exception("Impossible d'écrire dans <path>") when the file can't be written; the file is
+  // then left as it was and nothing else is left beside it.
+  using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
+  void WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues);
+  void WriteString(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value) {
+    WriteStrings(Section, {{Ident, Value}});
+  }
 
   // What one reading found of some keys of a section.
   struct Reading {
@@ -31,9 +34,17 @@ class TIniFile {
     std::vector<std::optional<std::wstring>> values;  // one per key asked; nullopt where it is missing
   };
   // Reads the file once, as the platform's profile reader would, and changes nothing: no byte,
-  // no time, no file made. The path is checked as for writes. Raises Exception("Impossible de
-  // lire <path>") when the file is there but can't be read.
+  // no time, no file made. It waits for a press under way, and sees a rewrite that a kill
+  // interrupted as the next press will undo it. The path is checked as for writes. Raises
+  // Exception("Impossible de lire <path>") when the file is there but can't be read.
   Reading ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const;
+
+  // For tests: called with the path once the text is edited, just before it is committed, so
+  // a real fault can be made to meet the commit. Returns the hook in place before.
+  using CommitHook = std::function<void(const std::wstring& FileName)>;
+  static CommitHook SetBeforeCommitHook(CommitHook hook);
+  // For tests: behave as where the system fails to say where a file really is.
+  static void PretendFinalPathsFail(bool fail);
 
  private:
   std::wstring fileName_;

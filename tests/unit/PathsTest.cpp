@@ -117,18 +117,4 @@ TEST(FromFinalPath, GivesTheEverydayFormOfWhatTheSystemReturns) {
   EXPECT_EQ(paths::DirectoryOf(L"Zelva.ini"), L"");
 }
 
-TEST(TemporaryName, IsRecognisedAndNothingElseIs) {
-  for (unsigned n : {0u, 0x1u, 0xABCDu, 0xFFFFu, 0x12345u}) {
-    const std::wstring name = paths::TemporaryName(n);
-    EXPECT_TRUE(paths::IsTemporaryName(name)) << testing::PrintToString(name);
-    EXPECT_EQ(name.size(), 11u);
-  }
-  EXPECT_EQ(paths::TemporaryName(0xABCD), L"~tvABCD.tmp");
-  EXPECT_EQ(paths::TemporaryName(0x12345), L"~tv2345.tmp");
-  // What the folder search may also find, or what is somebody else's.
-  for (const wchar_t* other : {L"~tvabcd.tmp", L"~tvABC.tmp", L"~tvABCDE.tmp", L"~tvAB-D.tmp", L"~tvABCD.tmpx",
-                               L"~TVABCD.tmp", L"xtvABCD.tmp", L"~tvABCD.TMP", L"Zelva.ini", L""})
-    EXPECT_FALSE(paths::IsTemporaryName(other)) << testing::PrintToString(std::wstring(other));
-}
-
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "Support.h"
 #include "win/Handles.h"
 #include "profile/IniFiles.h"
 #include "profile/SysUtils.h"
+#include "config/Journal.h"
+#include "config/ProfileText.h"
 
 using namespace testing_support;
 using win::TIniFile;
@@ -91,33 +95,71 @@ TEST(IniFile, RefusesAFileAnotherProgramHoldsWithoutSharing) {
   EXPECT_EQ(ReadBytes(path), "[setup]\r\nwm=6\r\n");
 }
 
-TEST(IniFile, KeepsTheFilesAttributesAndClearsLeftoversNobodyHolds) {
+TEST(IniFile, KeepsTheFilesAttributesAndClearsOnlyWhatItsOwnPressesLeftOfIt) {
   TempDir dir;
   const std::wstring path = dir.File(L"Zelva.ini");
   WriteBytes(path, "[setup]\r\nwm=134\r\n");
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-  // Temporary files interrupted presses left: every other one still held by a press under way,
-  // which must be stepped over, not removed.
-  std::vector<win::UniqueFile> held;
-  std::vector<std::wstring> kept{L"Zelva.ini", L"~tvabcd.tmp", L"~tvXYZW.tmp"};
-  for (int i = 0; i < 0x10000; i += 0x111) {
-    wchar_t name[32];
-    wsprintfW(name, L"~tv%04X.tmp", i);
-    WriteBytes(dir.File(name), "leftover");
-    if (i % 0x222) continue;
-    held.emplace_back(CreateFileW(dir.File(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held.back());
-    kept.push_back(name);
-  }
-  // Names that are not the writer's own stay whatever they look like.
-  WriteBytes(dir.File(L"~tvabcd.tmp"), "someone else's");
-  WriteBytes(dir.File(L"~tvXYZW.tmp"), "someone else's");
-  std::sort(kept.begin(), kept.end());
+  // What an interrupted press on this file left: its new text, and a journal cut short.
+  WriteBytes(dir.File(L"Zelva.ini.tarvelle-new"), "[setup]\r\nwm=6\r\n");
+  WriteBytes(dir.File(L"Zelva.ini.tarvelle-journal"), "TVJOURN1");
+  // Others' files stay whatever they look like, another configuration file's leftovers too.
+  const std::vector<std::wstring> others{L"other.ini.tarvelle-journal", L"other.ini.tarvelle-new", L"Zelva.ini.tmp",
+                                         L"Zelva.ini.tarvelle-new.bak", L"~tv0000.tmp", L"~tvAB12.tmp"};
+  for (const std::wstring& name : others) WriteBytes(dir.File(name), "someone else's");
 
   TIniFile(path).WriteString(L"setup", L"grmf", L"4");
   EXPECT_EQ(ReadBytes(path), "[setup]\r\nwm=134\r\ngrmf=4\r\n");
   EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  std::vector<std::wstring> kept = others;
+  kept.push_back(L"Zelva.ini");
+  std::sort(kept.begin(), kept.end());
   EXPECT_EQ(dir.Entries(), kept);
+  for (const std::wstring& name : others) EXPECT_EQ(ReadBytes(dir.File(name)), "someone else's");
+
+  // Its own leftover held open by another program (a scanner, say) is stepped over, not waited for.
+  const std::wstring leftover = dir.File(L"Zelva.ini.tarvelle-new");
+  WriteBytes(leftover, "[setup]\r\nwm=6\r\n");
+  win::UniqueFile held(CreateFileW(leftover.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  TIniFile(path).WriteString(L"setup", L"grmode", L"1");
+  EXPECT_EQ(ReadBytes(path), "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
+  held.reset();
+  EXPECT_EQ(ReadBytes(leftover), "[setup]\r\nwm=6\r\n");
+}
+
+// Backup tools find changed files by the archive flag, which every write sets on Windows.
+TEST(IniFile, AChangedFileIsMarkedForBackupWhicheverWayItIsWritten) {
+  TempDir dir;
+  const std::wstring plain = dir.File(L"Zelva.ini"), linked = dir.File(L"linked.ini");
+  for (const std::wstring& path : {plain, linked}) {
+    WriteBytes(path, "[setup]\r\nwm=134\r\n");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+  ASSERT_TRUE(CreateHardLinkW(dir.File(L"second name.ini").c_str(), linked.c_str(), nullptr));
+  if (GetFileAttributesW(plain.c_str()) & FILE_ATTRIBUTE_ARCHIVE)
+    GTEST_SKIP() << "this file system keeps no archive flag to clear";
+  for (const std::wstring& path : {plain, linked}) {
+    SCOPED_TRACE(testing::PrintToString(path));
+    TIniFile(path).WriteString(L"setup", L"wm", L"6");
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_ARCHIVE);
+  }
+}
+
+// Another program makes the file between the press's look and its commit: that file is kept
+// and gets the keys, as if it had been there all along.
+TEST(IniFile, AFileMadeMeanwhileIsNeverReplacedByTheNewOne) {
+  TempDir dir;
+  const std::wstring path = dir.File(L"Zelva.ini");
+  int commits = 0;
+  const auto previous = TIniFile::SetBeforeCommitHook([&](const std::wstring& file) {
+    if (commits++ == 0) WriteBytes(file, "; theirs\r\n[setup]\r\nwm=1\r\n");
+  });
+  TIniFile(path).WriteStrings(L"setup", {{L"wm", L"6"}, {L"grmode", L"2"}});
+  TIniFile::SetBeforeCommitHook(previous);
+  EXPECT_EQ(ReadBytes(path), "; theirs\r\n[setup]\r\nwm=6\r\ngrmode=2\r\n");
+  EXPECT_EQ(commits, 2);
+  EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
 }
 
 // Identifies the file behind a name, whichever name and however it is reached.
@@ -192,19 +234,46 @@ std::wstring UnixFiles(const wchar_t* part) {
   return test_files::MadeForTheRun(L"TARVELLE_UNIX_FILES", std::wstring(part) + L".made");
 }
 
+// Where the system can't say where a link leads, the link is written through, never replaced.
 TEST(IniFileStaysTheSameFile, ASymbolicLinkIsFollowedToTheFileItNames) {
   const std::wstring root = UnixFiles(L"links");
   if (root.empty()) GTEST_SKIP() << "no symbolic link made for this run (tests/win/unix-files)";
   const std::wstring link = root + L"\\links\\Zelva.ini", real = root + L"\\real\\Zelva.ini";
-  WriteBytes(real, kOld);
-  WriteTheNewKeys(link);
-  EXPECT_EQ(ReadBytes(real), kNew) << "the file the link names kept its old text";
-  // Still a link: a further write through it reaches the same file.
-  TIniFile(link).WriteString(L"setup", L"grmode", L"0");
+  for (const bool finalPathsFail : {false, true}) {
+    SCOPED_TRACE(finalPathsFail ? "the system can't say where the link leads" : "the system says where it leads");
+    const auto links = test_files::EntriesOf(root + L"\\links"), reals = test_files::EntriesOf(root + L"\\real");
+    TIniFile::PretendFinalPathsFail(finalPathsFail);
+    WriteBytes(real, kOld);
+    WriteTheNewKeys(link);
+    EXPECT_EQ(ReadBytes(real), kNew) << "the file the link names kept its old text";
+    // Still a link: a further write through it reaches the same file.
+    TIniFile(link).WriteString(L"setup", L"grmode", L"0");
+    TIniFile::PretendFinalPathsFail(false);
+    EXPECT_EQ(IdentityOf(link), IdentityOf(real));
+    EXPECT_EQ(ReadBytes(real), "; kept\r\n[setup]\r\nwm=134\r\ngrmode=0\r\ngrmf=4\r\n");
+    EXPECT_EQ(test_files::EntriesOf(root + L"\\links"), links);
+    EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), reals);
+  }
+}
+
+// The platform's writer makes the file a link names; the link stays a link.
+TEST(IniFileStaysTheSameFile, ALinkToAFileNotThereYetGetsThatFile) {
+  const std::wstring root = UnixFiles(L"dangling");
+  if (root.empty()) GTEST_SKIP() << "no symbolic link made for this run (tests/win/unix-files)";
+  const std::wstring link = root + L"\\links\\new.ini", real = root + L"\\real\\new.ini";
+  TIniFile(link).WriteStrings(L"setup", {{L"wm", L"6"}, {L"grmode", L"2"}});
+  EXPECT_EQ(ReadBytes(real), "[setup]\r\nwm=6\r\ngrmode=2\r\n");
   EXPECT_EQ(IdentityOf(link), IdentityOf(real));
-  EXPECT_EQ(ReadBytes(real), "; kept\r\n[setup]\r\nwm=134\r\ngrmode=0\r\ngrmf=4\r\n");
-  EXPECT_EQ(test_files::EntriesOf(root + L"\\links"), std::vector<std::wstring>{L"Zelva.ini"});
-  EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), std::vector<std::wstring>{L"Zelva.ini"});
+  TIniFile(link).WriteString(L"setup", L"grmf", L"67");
+  EXPECT_EQ(ReadBytes(real), "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n");
+  EXPECT_EQ(IdentityOf(link), IdentityOf(real));
+
+  // Into a folder that is not there: refused, and the link is left as it was, still leading nowhere.
+  const std::wstring nowhere = root + L"\\links\\nowhere.ini";
+  EXPECT_THROW(TIniFile(nowhere).WriteString(L"setup", L"wm", L"6"), win::Exception);
+  EXPECT_FALSE(Exists(nowhere)) << "the link was replaced by a file";
+  EXPECT_FALSE(Exists(root + L"\\missing"));
+  EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), (std::vector<std::wstring>{L"Zelva.ini", L"new.ini"}));
 }
 
 TEST(IniFileStaysTheSameFile, AFolderWhereNoFileMayBeMadeStillHasItsFileWritten) {
@@ -267,6 +336,74 @@ TEST(IniFileStaysTheSameFile, AFullDiskStopsAnInPlaceWriteWithTheOldTextWhole) {
   EXPECT_TRUE(ReadBytes(otherName) == written);
   DeleteFileW(otherName.c_str());
   DeleteFileW(linked.c_str());
+}
+
+// A kill in the middle of an in-place rewrite leaves the file torn and its journal whole, made
+// as the writer makes one; the next press on the file, or a reading, finds the old text.
+namespace journal = tarvelle::journal;
+
+journal::Identity JournalIdentity(const std::wstring& path) {
+  const FileIdentity id = IdentityOf(path);
+  return {id.volume, (static_cast<std::uint64_t>(id.high) << 32) | id.low};
+}
+
+std::string JournalOf(const std::string& before, const std::string& after, journal::Identity file) {
+  journal::Header h;
+  h.file = file;
+  h.oldSize = before.size();
+  h.newSize = after.size();
+  h.offset = journal::FirstDifference(before, after);
+  h.newTailHash = journal::Hash(std::string_view(after).substr(h.offset));
+  const std::string saved = before.substr(h.offset), begin = journal::Begin(h);
+  return begin + saved + journal::End(begin, saved);
+}
+
+// kOld as a kill may leave it on its way to kNew: grown by kNew's last byte, then three bytes
+// of the new text written where the two first differ.
+std::string Torn() {
+  const std::size_t offset = journal::FirstDifference(kOld, kNew);
+  std::string torn = kOld + kNew.substr(kOld.size());
+  return torn.replace(offset, 3, kNew, offset, 3);
+}
+
+TEST(IniFileJournal, AnInterruptedRewriteIsUndoneByTheNextPressAndReadAsUndone) {
+  TempDir dir;
+  const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
+  const std::wstring journalPath = dir.File(L"Zelva.ini.tarvelle-journal");
+  ASSERT_GT(kNew.size(), kOld.size());
+  WriteBytes(path, Torn());
+  ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+  WriteBytes(journalPath, JournalOf(kOld, kNew, JournalIdentity(path)));
+
+  const TIniFile::Reading reading = TIniFile(path).ReadStrings(L"setup", {L"wm", L"grmode", L"grmf"});
+  EXPECT_EQ(reading.values, (std::vector<std::optional<std::wstring>>{L"6", L"2", L"67"}));
+  EXPECT_EQ(ReadBytes(path), Torn()) << "a reading changed the file";
+  EXPECT_TRUE(Exists(journalPath));
+
+  TIniFile(path).WriteString(L"setup", L"grmode", L"1");
+  const std::string expected = "; kept\r\n[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=67\r\n";
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(ReadBytes(other), expected);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
+}
+
+// Cut short, a journal was never followed by a change; whole but of another file, it says
+// nothing of this one. Either way the file is edited as it stands, torn or not, and the journal goes.
+TEST(IniFileJournal, AJournalCutShortOrOfAnotherFileIsNeverApplied) {
+  TempDir dir;
+  const std::wstring path = dir.File(L"Zelva.ini"), journalPath = dir.File(L"Zelva.ini.tarvelle-journal");
+  for (const bool cutShort : {true, false}) {
+    SCOPED_TRACE(cutShort ? "cut short" : "another file's");
+    WriteBytes(path, Torn());
+    journal::Identity id = JournalIdentity(path);
+    if (!cutShort) ++id.index;
+    const std::string whole = JournalOf(kOld, kNew, id);
+    WriteBytes(journalPath, cutShort ? whole.substr(0, whole.size() - 1) : whole);
+    EXPECT_EQ(TIniFile(path).ReadStrings(L"setup", {L"grmf"}).values[0], std::optional<std::wstring>(L"67"));
+    TIniFile(path).WriteString(L"setup", L"grmf", L"3");
+    EXPECT_EQ(ReadBytes(path), tarvelle::profile::SetKey(Torn(), u"setup", u"grmf", u"3"));
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
+  }
 }
 
 TEST(IniFile, PathsWithCharactersOutsideTheAnsiCodePageReachTheFileSystem) {

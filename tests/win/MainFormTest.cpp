@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "config/Writes.h"
+#include "profile/SysUtils.h"
 #include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
 
@@ -258,30 +259,36 @@ TEST_F(Configure, AMissingDirectoryShowsOnlyTheErrorBox) {
   }
 }
 
-TEST_F(Configure, ALaterFailureEndsTheWriterAndKeepsTheKeysWrittenBefore) {
+// One press is one change: a failure once the keys are edited, as the commit meets it, leaves
+// the file byte for byte as it was, new or old, and shows the one error box.
+TEST_F(Configure, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
+  const std::string old = "; kept\r\n[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n[other]\r\nk=v\r\n";
   struct Case {
     Edition edition;
-    const wchar_t* failingKey;
-    const char* left;
+    bool existing;
   };
-  const Case cases[] = {
-      {Edition::Bits16, L"grmode", "[setup]\r\nwm=134\r\ngrmf=4\r\n"},
-      {Edition::Bits32, L"grmf", "[setup]\r\nwm=6\r\ngrmode=2\r\n"},
-  };
-  for (const Case& c : cases) {
-    const std::wstring path = dir.File(c.failingKey + std::wstring(L".ini"));
-    PointAt(dir.Path(), c.failingKey);
+  for (const Case& c : {Case{Edition::Bits16, true}, Case{Edition::Bits32, true}, Case{Edition::Bits16, false}}) {
+    SCOPED_TRACE(testing::Message() << (c.edition == Edition::Bits16 ? "16" : "32") << " bits, "
+                                    << (c.existing ? "existing file" : "new file"));
+    const std::wstring path = dir.File(L"Zelva.ini");
+    DeleteFileW(path.c_str());
+    if (c.existing) WriteBytes(path, old);
+    PointAt(dir.Path(), L"Zelva");
     Choose(c.edition, Driver::Standard);
-    // The file turns read-only just before the chosen write, as if another program did it.
-    auto previous = win::TIniFile::SetBeforeWriteHook([&](const std::wstring& file, const std::wstring& key) {
-      if (key == c.failingKey) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    int commits = 0;
+    auto previous = win::TIniFile::SetBeforeCommitHook([&](const std::wstring& file) {
+      ++commits;
+      throw win::Exception(L"Impossible d'\u00e9crire dans " + file);
     });
     BoxRecorder boxes;
     form->BtnConf.Click();
-    win::TIniFile::SetBeforeWriteHook(previous);
+    win::TIniFile::SetBeforeCommitHook(previous);
+    EXPECT_EQ(commits, 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtError);
-    EXPECT_EQ(ReadBytes(path), c.left);
+    EXPECT_EQ(boxes.boxes[0].text, tarvelle::kWriteFailedMessage);
+    EXPECT_EQ(ReadBytes(path), c.existing ? old : "");
+    EXPECT_EQ(dir.Entries(), c.existing ? std::vector<std::wstring>{L"Zelva.ini"} : std::vector<std::wstring>{});
   }
 }
 

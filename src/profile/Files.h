@@ -1,0 +1,73 @@
+// What the writer asks of the file system, one call deep: reading and writing whole runs of
+// bytes, what a handle says of its file, where a file really is and who may use it.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/Journal.h"
+#include "win/Handles.h"
+
+namespace win::files {
+
+// Raised inside the writer and the reader; their callers see the platform's exception.
+class FileFault {};
+
+// Profile files are small; past this a file is not one, and reading it would only exhaust memory.
+constexpr LONGLONG kLargestFile = 256LL << 20;
+
+// The whole file from its first byte; nullopt when fewer bytes came than the file holds, or
+// it changed size meanwhile: another program was writing it. Raises FileFault on an error.
+std::optional<std::string> ReadAll(HANDLE file);
+// Each in as few calls as the system allows; false on any error.
+bool WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes);
+bool CutAt(HANDLE file, ULONGLONG size);
+
+struct Facts {
+  tarvelle::journal::Identity identity;
+  DWORD attributes = 0;
+  DWORD links = 0;
+  ULONGLONG size = 0;
+  FILETIME written{};
+  // The same file, not changed since: size and last write are what a writer cannot help moving.
+  bool SameState(const Facts& o) const {
+    return identity == o.identity && size == o.size && written.dwLowDateTime == o.written.dwLowDateTime &&
+           written.dwHighDateTime == o.written.dwHighDateTime;
+  }
+};
+std::optional<Facts> FactsOf(HANDLE file);
+// Of the file a name reaches now, without keeping it open.
+std::optional<Facts> FactsOf(const std::wstring& path);
+
+// Opened only to be looked at: every kind of sharing, so that it keeps nobody out.
+UniqueFile OpenToLook(const std::wstring& path);
+
+// Where the file really is, a link followed; nullopt when the system can't say.
+std::optional<std::wstring> FinalPath(HANDLE file);
+// Whether this system can say at all: Windows XP can't, and has no links to files either.
+bool FinalPathsKnown();
+// The path made absolute, for a file that is not there yet.
+std::wstring FullPath(const std::wstring& path);
+
+// Who owns a file and who may use it, as far as its volume keeps such things.
+class Security {
+ public:
+  explicit Security(HANDLE file);
+  bool SameAs(const Security& other) const;
+  // The permissions only: a new owner would take a privilege the user rarely has.
+  bool ApplyTo(HANDLE file) const;
+
+ private:
+  struct LocalFreer {
+    void operator()(void* memory) const noexcept { LocalFree(memory); }
+  };
+  std::unique_ptr<void, LocalFreer> descriptor_;
+  PSID owner_ = nullptr;  // both point into descriptor_
+  PACL dacl_ = nullptr;
+  bool protected_ = false;
+};
+
+}  // namespace win::files
