@@ -72,13 +72,7 @@ std::optional<Facts> FactsOf(HANDLE file) {
   facts.attributes = info.dwFileAttributes;
   facts.links = info.nNumberOfLinks;
   facts.size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  facts.written = info.ftLastWriteTime;
   return facts;
-}
-
-std::optional<Facts> FactsOf(const std::wstring& path) {
-  const UniqueFile file = OpenToLook(path);
-  return file ? FactsOf(file.get()) : std::nullopt;
 }
 
 UniqueFile OpenToLook(const std::wstring& path) {

@@ -31,16 +31,8 @@ struct Facts {
   DWORD attributes = 0;
   DWORD links = 0;
   ULONGLONG size = 0;
-  FILETIME written{};
-  // The same file, not changed since: size and last write are what a writer cannot help moving.
-  bool SameState(const Facts& o) const {
-    return identity == o.identity && size == o.size && written.dwLowDateTime == o.written.dwLowDateTime &&
-           written.dwHighDateTime == o.written.dwHighDateTime;
-  }
 };
 std::optional<Facts> FactsOf(HANDLE file);
-// Of the file a name reaches now, without keeping it open.
-std::optional<Facts> FactsOf(const std::wstring& path);
 
 // Opened only to be looked at: every kind of sharing, so that it keeps nobody out.
 UniqueFile OpenToLook(const std::wstring& path);

@@ -96,6 +96,20 @@ Opened OpenForEditing(const std::wstring& path) {
 
 bool StillAsRead(HANDLE file, const std::string& content) { return files::ReadAll(file) == content; }
 
+// The file by that name is still the one read and holds what was read. Its bytes are compared,
+// not its times: a file system may keep those to a few milliseconds, and a save can be quicker.
+bool Unchanged(const std::wstring& path, const Facts& read, const std::string& content) {
+  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::optional<Facts> now = file ? files::FactsOf(file.get()) : std::nullopt;
+  if (!now || !(now->identity == read.identity) || now->size != read.size) return false;
+  try {
+    return StillAsRead(file.get(), content);
+  } catch (const FileFault&) {
+    return false;
+  }
+}
+
 // What an interrupted press left beside the file, cleared by the one that holds its lock now:
 // its rewrite undone, its new text removed. Only names made of this file's own are touched.
 bool ClearLeftovers(const std::wstring& where) {
@@ -138,8 +152,9 @@ enum class Replaced { Done, Again, Failed, InPlace };
 
 // The new text renamed over the target: a kill or a full disk at any moment leaves the old
 // file or the new one, whole. The target is closed first, which an open file's replacement
-// needs on Windows, and looked at once more just before.
-Replaced ReplaceByRename(Opened& opened, const std::wstring& where, const Facts& read, const std::string& updated) {
+// needs on Windows, and compared with what was read once more just before.
+Replaced ReplaceByRename(Opened& opened, const std::wstring& where, const Facts& read, const std::string& content,
+                         const std::string& updated) {
   NewText text(where);
   // No file may be made here (a folder where only the file may be written, a name too long
   // for the system): the file itself may still be written.
@@ -153,8 +168,7 @@ Replaced ReplaceByRename(Opened& opened, const std::wstring& where, const Facts&
   if (!text.Fill(updated, (read.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE)) return Replaced::Failed;
   opened.file.reset();
   for (int attempt = 1;; ++attempt) {
-    const std::optional<Facts> now = files::FactsOf(where);
-    if (!now || !now->SameState(read)) return Replaced::Again;
+    if (!Unchanged(where, read, content)) return Replaced::Again;
     if (MoveFileExW(text.Path().c_str(), where.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       text.Keep();
       return Replaced::Done;
@@ -244,7 +258,7 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
   // Renaming a new file onto one of several names would part it from the others, and a program
   // holding the file open for writing refuses the rename for as long as it holds it.
   if (mayRename && facts->links == 1 && !opened.shared) {
-    switch (ReplaceByRename(opened, where, *facts, updated)) {
+    switch (ReplaceByRename(opened, where, *facts, *content, updated)) {
       case Replaced::Done: return Step::Done;
       case Replaced::Again: return Step::Again;
       case Replaced::Failed: return Step::Failed;
@@ -255,7 +269,8 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
       opened = OpenForEditing(where);
       if (!opened.file) return Step::Failed;
       const std::optional<Facts> now = files::FactsOf(opened.file.get());
-      if (!now || !now->SameState(*facts)) return Step::Again;
+      if (!now || !(now->identity == facts->identity) || !StillAsRead(opened.file.get(), *content))
+        return Step::Again;
     }
   }
   if (opened.shared && !StillAsRead(opened.file.get(), *content)) return Step::Again;

@@ -60,6 +60,18 @@ void Drain(HANDLE pipe, std::string& into) {
 
 constexpr DWORD kChildTimeoutMs = 60000;
 
+std::wstring CommandLine(const std::vector<std::wstring>& args) {
+  std::wstring commandLine = Quote(CliPath());
+  for (const std::wstring& a : args) commandLine += L" " + Quote(a);
+  return commandLine;
+}
+
+win::UniqueFile Nowhere(DWORD access) {
+  SECURITY_ATTRIBUTES sa = Inheritable();
+  return win::UniqueFile(
+      CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+}
+
 }  // namespace
 
 std::string Utf8(const std::wstring& text) {
@@ -72,12 +84,8 @@ std::string Utf8(const std::wstring& text) {
 }
 
 Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console) {
-  std::wstring commandLine = Quote(CliPath());
-  for (const std::wstring& a : args) commandLine += L" " + Quote(a);
-
-  SECURITY_ATTRIBUTES sa = Inheritable();
-  win::UniqueFile input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
-                                    nullptr));
+  std::wstring commandLine = CommandLine(args);
+  const win::UniqueFile input = Nowhere(GENERIC_READ);
   win::UniqueFile outRead, outWrite, errRead, errWrite;
   if (!console) {
     MakePipe(outRead, outWrite);
@@ -111,6 +119,41 @@ Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console) {
   if (errReader.joinable()) errReader.join();
   GetExitCodeProcess(process.get(), &outcome.exitCode);
   return outcome;
+}
+
+Started::Started(const std::vector<std::wstring>& args) {
+  std::wstring commandLine = CommandLine(args);
+  const win::UniqueFile input = Nowhere(GENERIC_READ), output = Nowhere(GENERIC_WRITE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.get();
+  startup.hStdOutput = startup.hStdError = output.get();
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    throw std::runtime_error("CreateProcessW");
+  process_.reset(info.hProcess);
+  const win::UniqueHandle thread(info.hThread);
+}
+
+Started::~Started() { Kill(); }
+
+DWORD Started::Wait() {
+  if (WaitForSingleObject(process_.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "Tarvelle-cli did not end in time";
+    Kill();
+    return 99;
+  }
+  DWORD code = 99;
+  GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+void Started::Kill() {
+  if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.get(), 9);
+    WaitForSingleObject(process_.get(), INFINITE);
+  }
 }
 
 }  // namespace cli_testing

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "win/Handles.h"
+
 namespace cli_testing {
 
 struct Outcome {
@@ -17,5 +19,21 @@ struct Outcome {
 Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console = nullptr);
 
 std::string Utf8(const std::wstring& text);
+
+// A child left to run while the test goes on: presses at the same moment, kills at any moment.
+// Its output goes nowhere; it is killed on the way out if it still runs.
+class Started {
+ public:
+  explicit Started(const std::vector<std::wstring>& args);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  // Its exit code once it has ended; 99 and a test failure when it did not end in time.
+  DWORD Wait();
+  void Kill();
+
+ private:
+  win::UniqueHandle process_;
+};
 
 }  // namespace cli_testing

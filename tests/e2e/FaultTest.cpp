@@ -42,13 +42,11 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
   std::printf("kill moments from TARVELLE_KILL_START=%u\n", start);
   std::mt19937 random(start);
 
-  // Each of the three keys is replaced where it stands, so every stage of the press differs:
-  // the file as it was, then after "wm", "grmf" and "grmode" in the order they are written.
+  // All three keys are replaced where they stand, in one change: a kill leaves the file as it
+  // was or with all of them, never a configuration half written.
   const std::string head = OtherSections(6u << 20, "a"), tail = OtherSections(2u << 20, "z");
   const std::string stages[] = {
       head + "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n" + tail,
-      head + "[setup]\r\nwm=134\r\ngrmode=2\r\ngrmf=67\r\n" + tail,
-      head + "[setup]\r\nwm=134\r\ngrmode=2\r\ngrmf=4\r\n" + tail,
       head + "[setup]\r\nwm=134\r\ngrmode=1\r\ngrmf=4\r\n" + tail,
   };
   TempFolder folder;
@@ -63,14 +61,14 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
     const DWORD before = GetTickCount();
     ASSERT_EQ(PressConfigurer(program), L"Information");
     pressMs = GetTickCount() - before;
-    ASSERT_EQ(ReadBytes(file), stages[3]);
+    ASSERT_EQ(ReadBytes(file), stages[1]);
   }
   std::printf("one press on %zu bytes: %lu ms\n", stages[0].size(), static_cast<unsigned long>(pressMs));
 
   constexpr int kKills = 50;
-  int seen[4] = {};
+  int seen[2] = {};
   WriteBytes(file, stages[0]);
-  // A kill can leave the press's temporary file; the presses that follow clear such leftovers.
+  // A kill can leave the press's new text beside the file; the presses that follow clear it.
   for (int kill = 0; kill < kKills; ++kill) {
     Program program;
     SetText(Control(program.Main(), IDC_EDITOPTIONS1), folder.Path());
@@ -87,17 +85,17 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
     ++seen[stage - std::begin(stages)];
     WriteBytes(file, stages[0]);
   }
-  std::printf("stages left by the kills: old %d, wm %d, grmf %d, new %d; temporary files left: %zu\n", seen[0],
-              seen[1], seen[2], seen[3], Leftovers(folder).size());
-  EXPECT_GT(seen[0] + seen[1] + seen[2], 0) << "no kill landed before the press ended";
-  EXPECT_GT(seen[1] + seen[2] + seen[3], 0) << "no kill landed after a write";
+  std::printf("texts left by the kills: old %d, new %d; files left beside it: %zu\n", seen[0], seen[1],
+              Leftovers(folder).size());
+  EXPECT_GT(seen[0], 0) << "no kill landed before the commit";
+  EXPECT_GT(seen[1], 0) << "no kill landed after the commit";
 
   // Whatever the kills left behind, the next press writes the new file.
   WriteBytes(file, stages[0]);
   Program program;
   SetText(Control(program.Main(), IDC_EDITOPTIONS1), folder.Path());
   EXPECT_EQ(PressConfigurer(program), L"Information");
-  EXPECT_TRUE(ReadBytes(file) == stages[3]) << "the write after the kills went wrong";
+  EXPECT_TRUE(ReadBytes(file) == stages[1]) << "the write after the kills went wrong";
   EXPECT_EQ(Leftovers(folder), std::vector<std::wstring>{}) << "temporary files outlived the next press";
 }
 
