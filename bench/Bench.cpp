@@ -56,8 +56,8 @@ BOOL CALLBACK FindVisible(HWND window, LPARAM context) {
 // One started program; killed on the way out so no run leaves a window for the next.
 class Child {
  public:
-  explicit Child(const std::wstring& path) {
-    std::wstring commandLine = L"\"" + path + L"\"";
+  explicit Child(const std::wstring& path, const std::wstring& arguments = std::wstring()) {
+    std::wstring commandLine = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -173,6 +173,8 @@ const std::wstring kTarvelle = WindowsPath(TARVELLE_EXE);
 const std::wstring kBare = WindowsPath(BARE_EXE);
 const std::wstring kBareStyled = WindowsPath(BARE_STYLED_EXE);
 const std::wstring kFloor = WindowsPath(FLOOR_EXE);
+const std::wstring kCli = WindowsPath(TARVELLE_CLI_EXE);
+const std::wstring kWriteFloor = WindowsPath(WRITE_FLOOR_EXE);
 
 void IdleCpu() {
   constexpr double kSeconds = 30;
@@ -276,68 +278,77 @@ bool Configured(const std::wstring& path) {
   return e2e::ReadBytes(path).find("\r\n[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n") != std::string::npos;
 }
 
+// From CreateProcessW to the program's end; -1 when it did not end well.
+double RunToEnd(const std::wstring& path, const std::wstring& arguments) {
+  const double start = Now();
+  Child child(path, arguments);
+  DWORD code = 1;
+  if (WaitForSingleObject(child.Process(), 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Process(), &code) ||
+      code != 0)
+    return -1;
+  return Now() - start;
+}
+
+// Each writer as a program of its own, started the same way, on a fresh copy of the same file
+// under a new name each time, so no run finds the file the way another left it.
 void Configure() {
-  constexpr int kRuns = 3;
+  constexpr int kRuns = 5;
   const size_t kSizes[] = {1, 10, 50};
   e2e::TempFolder folder;
-  Child tarvelle(kTarvelle);
-  HWND main = tarvelle.WaitVisible(L"TFormPrincipal");
-  if (!main) {
-    fprintf(stderr, "the main window did not come up\n");
-    return;
-  }
-  using namespace layout;
-  e2e::SetText(e2e::Control(main, IDC_EDITOPTIONS1), folder.Path());
-  HWND name = e2e::Control(main, IDC_EDITOPTIONS2), button = e2e::Control(main, IDC_BTNCONF);
+  const std::wstring master = folder.Path() + L"\\master.txt";
   std::vector<double> perMb;
   for (size_t mb : kSizes) {
-    const std::wstring master = folder.Path() + L"\\master.txt";
     const std::string bytes = BigProfile(mb);
     WriteBytes(master, bytes);
     const double actualMb = static_cast<double>(bytes.size()) / (1 << 20);
-    std::vector<double> ours, platform;
-    bool allConfigured = true;
+    enum Writer { kRename, kInPlace, kFloor, kPlatform, kWriters };
+    std::vector<double> times[kWriters];
+    bool allWritten = true;
+    int fresh = 0;
     for (int run = 0; run < kRuns; ++run) {
-      // A fresh copy and a fresh name each time, so no run finds the file in a cache.
-      const std::wstring stem = L"t" + std::to_wstring(mb) + L"-" + std::to_wstring(run);
-      const std::wstring path = folder.Path() + L"\\" + stem + L".ini";
-      CopyFileW(master.c_str(), path.c_str(), FALSE);
-      e2e::SetText(name, stem);
-      const double start = Now();
-      e2e::Click(button);
-      HWND box = tarvelle.WaitVisible(L"#32770", 120);
-      ours.push_back(Now() - start);
-      if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
-      while (tarvelle.Visible(L"#32770")) Sleep(5);
-      allConfigured = allConfigured && Configured(path);
-      DeleteFileW(path.c_str());
-
-      const std::wstring copy = folder.Path() + L"\\p" + std::to_wstring(mb) + L"-" + std::to_wstring(run) + L".ini";
-      CopyFileW(master.c_str(), copy.c_str(), FALSE);
-      const double platformStart = Now();
-      WritePrivateProfileStringW(L"setup", L"wm", L"134", copy.c_str());
-      WritePrivateProfileStringW(L"setup", L"grmf", L"4", copy.c_str());
-      WritePrivateProfileStringW(L"setup", L"grmode", L"1", copy.c_str());
-      platform.push_back(Now() - platformStart);
-      allConfigured = allConfigured && Configured(copy);
-      DeleteFileW(copy.c_str());
+      for (int writer = 0; writer < kWriters; ++writer) {
+        const std::wstring stem = L"t" + std::to_wstring(++fresh);
+        const std::wstring path = folder.Path() + L"\\" + stem + L".ini", link = path + L".link";
+        CopyFileW(master.c_str(), path.c_str(), FALSE);
+        // A second name: the press rewrites the file in place, journaled.
+        if (writer == kInPlace) CreateHardLinkW(link.c_str(), path.c_str(), nullptr);
+        const std::wstring quoted = L"\"" + path + L"\"";
+        const double seconds =
+            writer == kFloor      ? RunToEnd(kWriteFloor, L"rewrite " + quoted)
+            : writer == kPlatform ? RunToEnd(kWriteFloor, L"platform " + quoted)
+                                  : RunToEnd(kCli, L"--edition 16 --driver standard --dir \"" + folder.Path() +
+                                                       L"\" --name " + stem);
+        times[writer].push_back(seconds);
+        allWritten = allWritten && seconds > 0 && (writer == kFloor || Configured(path));
+        DeleteFileW(path.c_str());
+        DeleteFileW(link.c_str());
+      }
     }
-    DeleteFileW(master.c_str());
-    const double mo = Median(ours), mp = Median(platform), ratio = mo / mp;
-    perMb.push_back(1000 * mo / actualMb);
-    char figure[160];
-    snprintf(figure, sizeof figure, "Configurer on %zu MB, press to box (median of 3)%s", mb,
-             allConfigured ? "" : " [a write went wrong]");
-    Row(figure, Format("%.1f ms (%.2f ms/MB)", 1000 * mo, 1000 * mo / actualMb), "", "");
-    snprintf(figure, sizeof figure, "Same 3 writes, WritePrivateProfileStringW, %zu MB (median of 3)", mb);
-    Row(figure, Format("%.1f ms (%.2f ms/MB)", 1000 * mp, 1000 * mp / actualMb), "", "");
-    snprintf(figure, sizeof figure, "Configurer / platform, %zu MB", mb);
-    Row(figure, Format("%.2f", ratio), "< 1", Met(ratio < 1));
+    double median[kWriters];
+    for (int writer = 0; writer < kWriters; ++writer) median[writer] = Median(times[writer]);
+    perMb.push_back(1000 * median[kRename] / actualMb);
+    const auto figure = [&](const char* what) {
+      char text[200];
+      snprintf(text, sizeof text, "%s, %zu MB%s", what, mb, allWritten ? "" : " [a write went wrong]");
+      return std::string(text);
+    };
+    const auto time = [&](Writer w) { return Format("%.1f ms (%.2f ms/MB)", 1000 * median[w], 1000 * median[w] / actualMb); };
+    Row(figure("Press by Tarvelle-cli.exe, plain file: rename (median of 5)").c_str(), time(kRename), "", "");
+    Row(figure("Press by Tarvelle-cli.exe, file with a second name: in place, journaled").c_str(), time(kInPlace), "", "");
+    Row(figure("Floor: read whole, write beside, flush, rename").c_str(), time(kFloor), "", "");
+    Row(figure("Same 3 keys by WritePrivateProfileStringW").c_str(), time(kPlatform), "", "");
+    const double rename = median[kRename] / median[kFloor], inPlace = median[kInPlace] / median[kFloor];
+    Row(figure("Press / floor, rename").c_str(), Format("%.2f", rename), "≤ 1.5", Met(rename <= 1.5));
+    Row(figure("Press / floor, in place").c_str(), Format("%.2f", inPlace), "≤ 2.5", Met(inPlace <= 2.5));
+    const double platform = median[kRename] / median[kPlatform];
+    Row(figure("Press (rename) / platform's writer").c_str(), Format("%.2f", platform), "< 1", Met(platform < 1));
   }
+  DeleteFileW(master.c_str());
   // Linear when the cost per MB does not grow with the size; 1 MB is the most skewed by the
-  // box's own fixed cost, so the two big files are compared.
+  // program's start, so the two big files are compared.
   const double growth = perMb[2] / perMb[1];
-  Row("Growth: ms/MB at 50 MB / ms/MB at 10 MB", Format("%.2f", growth), "≈ 1 (linear), ≤ 1.2", Met(growth <= 1.2));
+  Row("Growth: press ms/MB at 50 MB / ms/MB at 10 MB", Format("%.2f", growth), "≈ 1 (linear), ≤ 1.2",
+      Met(growth <= 1.2));
 }
 
 }  // namespace

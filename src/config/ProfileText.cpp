@@ -236,6 +236,40 @@ bool HasSectionIn(const Units& units, std::u16string_view section) {
   return Locate(units, TrimBlanks(sectionUnits), u"").found != Found::Nothing;
 }
 
+// Where the first matching section's lines are, its header's included: from the start of the
+// header line to the next header line, or the end. Nothing before or after it can change what
+// an edit of that section does.
+struct Span {
+  std::size_t begin, end;
+};
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Header lines are found by their "[", with only blanks before it back to a line end: the
+// scan for it runs at the speed of memchr, which a large file needs.
+std::optional<Span> SectionSpan(std::string_view content, std::u16string_view section) {
+  const ByteUnits units(content);
+  const std::u16string wanted = ByteUnits::FromCaller(section);
+  const std::u16string_view name = TrimBlanks(wanted);
+  std::optional<Span> span;
+  for (std::size_t bracket = content.find('['); bracket != std::string_view::npos;
+       bracket = content.find('[', bracket + 1)) {
+    std::size_t lineStart = bracket;
+    while (lineStart > 0 && IsBlank(static_cast<unsigned char>(content[lineStart - 1]))) --lineStart;
+    if (lineStart > 0 && !IsLineEnd(content[lineStart - 1])) continue;
+    if (span) {
+      span->end = lineStart;
+      return span;
+    }
+    std::size_t end = bracket + 1;
+    while (end < content.size() && !IsLineEnd(content[end])) ++end;
+    std::size_t close = bracket + 1;
+    while (close < end && content[close] != ']') ++close;
+    if (SameName(units, bracket + 1, close, name)) span = Span{lineStart, content.size()};
+  }
+  return span;
+}
+
 bool IsUtf16(std::string_view content) {
   return content.size() >= 2 && content[0] == '\xFF' && content[1] == '\xFE';
 }
@@ -246,6 +280,35 @@ std::string SetKey(std::string_view content, std::u16string_view section, std::u
                    std::u16string_view value) {
   if (IsUtf16(content)) return SetKeyIn(content, Utf16Units(content), section, key, value);
   return SetKeyIn(content, ByteUnits(content), section, key, value);
+}
+
+std::string SetKeys(std::string_view content, std::u16string_view section, const KeyValues& keys) {
+  const auto inTurn = [&](std::string text, std::size_t from) {
+    for (std::size_t k = from; k < keys.size(); ++k) text = SetKey(text, section, keys[k].first, keys[k].second);
+    return text;
+  };
+  // UTF-16 files are small and rare: each key the long way.
+  if (keys.empty() || IsUtf16(content)) return inTurn(std::string(content), 0);
+  std::string_view text = content;
+  std::string made;
+  std::size_t first = 0;
+  std::optional<Span> span = SectionSpan(text, section);
+  if (!span) {
+    // The first key makes the section at the end; the others need look no further back.
+    made = SetKey(content, section, keys[0].first, keys[0].second);
+    first = 1;
+    span = SectionSpan(std::string_view(made).substr(content.size()), section);
+    if (!span) return inTurn(std::move(made), first);
+    span = Span{content.size() + span->begin, content.size() + span->end};
+    text = made;
+  }
+  const std::string part = inTurn(std::string(text.substr(span->begin, span->end - span->begin)), first);
+  std::string out;
+  out.reserve(text.size() - (span->end - span->begin) + part.size());
+  out.append(text.substr(0, span->begin));
+  out += part;
+  out.append(text.substr(span->end));
+  return out;
 }
 
 std::optional<std::u16string> GetKey(std::string_view content, std::u16string_view section,

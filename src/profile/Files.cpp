@@ -50,6 +50,18 @@ std::optional<std::string> ReadAll(HANDLE file) {
   return content;
 }
 
+bool Holds(HANDLE file, std::string_view content) {
+  if (SizeOf(file) != content.size() || !SeekTo(file, 0)) return false;
+  std::string piece(std::min<size_t>(content.size() + 1, 1u << 20), '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, &piece[0], static_cast<DWORD>(piece.size()), &got, nullptr)) return false;
+    if (got == 0) return content.empty();
+    if (got > content.size() || content.compare(0, got, piece.data(), got) != 0) return false;
+    content.remove_prefix(got);
+  }
+}
+
 bool WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes) {
   if (!SeekTo(file, offset)) return false;
   while (!bytes.empty()) {

@@ -22,6 +22,9 @@ constexpr LONGLONG kLargestFile = 256LL << 20;
 // The whole file from its first byte; nullopt when fewer bytes came than the file holds, or
 // it changed size meanwhile: another program was writing it. Raises FileFault on an error.
 std::optional<std::string> ReadAll(HANDLE file);
+// Whether the file holds exactly these bytes, compared a piece at a time: a large file is not
+// read into memory a second time. False on any error.
+bool Holds(HANDLE file, std::string_view content);
 // Each in as few calls as the system allows; false on any error.
 bool WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes);
 bool CutAt(HANDLE file, ULONGLONG size);

@@ -94,7 +94,6 @@ Opened OpenForEditing(const std::wstring& path) {
   }
 }
 
-bool StillAsRead(HANDLE file, const std::string& content) { return files::ReadAll(file) == content; }
 
 // The file by that name is still the one read and holds what was read. Its bytes are compared,
 // not its times: a file system may keep those to a few milliseconds, and a save can be quicker.
@@ -103,11 +102,7 @@ bool Unchanged(const std::wstring& path, const Facts& read, const std::string& c
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   const std::optional<Facts> now = file ? files::FactsOf(file.get()) : std::nullopt;
   if (!now || !(now->identity == read.identity) || now->size != read.size) return false;
-  try {
-    return StillAsRead(file.get(), content);
-  } catch (const FileFault&) {
-    return false;
-  }
+  return files::Holds(file.get(), content);
 }
 
 // What an interrupted press left beside the file, cleared by the one that holds its lock now:
@@ -269,11 +264,11 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
       opened = OpenForEditing(where);
       if (!opened.file) return Step::Failed;
       const std::optional<Facts> now = files::FactsOf(opened.file.get());
-      if (!now || !(now->identity == facts->identity) || !StillAsRead(opened.file.get(), *content))
+      if (!now || !(now->identity == facts->identity) || !files::Holds(opened.file.get(), *content))
         return Step::Again;
     }
   }
-  if (opened.shared && !StillAsRead(opened.file.get(), *content)) return Step::Again;
+  if (opened.shared && !files::Holds(opened.file.get(), *content)) return Step::Again;
   if (!RewriteInPlace(opened.file.get(), where, *facts, *content, updated)) return Step::Failed;
   MarkArchived(where, facts->attributes);
   return Step::Done;
@@ -334,12 +329,9 @@ TIniFile::CommitHook TIniFile::SetBeforeCommitHook(CommitHook hook) {
 void TIniFile::PretendFinalPathsFail(bool fail) { FinalPathsFail() = fail; }
 
 void TIniFile::WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues) {
-  const auto edit = [&](const std::string& text) {
-    std::string edited = text;
-    for (const auto& [ident, value] : IdentsAndValues)
-      edited = tarvelle::profile::SetKey(edited, Utf16(Section), Utf16(ident), Utf16(value));
-    return edited;
-  };
+  tarvelle::profile::KeyValues keys;
+  for (const auto& [ident, value] : IdentsAndValues) keys.emplace_back(Utf16(ident), Utf16(value));
+  const auto edit = [&](const std::string& text) { return tarvelle::profile::SetKeys(text, Utf16(Section), keys); };
   Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Press(fileName_, edit); });
 }
 

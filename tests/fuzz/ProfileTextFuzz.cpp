@@ -210,5 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (SetKey(after, choice.section.text, choice.key.text, choice.value.text) != after) {
     Fail("writing the same again changed the file");
   }
+
+  // Several keys at once, as a press writes them, are each key in turn.
+  const tarvelle::profile::KeyValues keys{
+      {std::u16string(choice.key.text), std::u16string(choice.value.text)},
+      {std::u16string(kKeys[(pick / 8 + 1) % 4].text), std::u16string(kValues[(pick + 3) % 8].text)},
+      {std::u16string(kKeys[(pick / 8 + 2) % 4].text), std::u16string(kValues[(pick + 5) % 8].text)},
+  };
+  std::string inTurn = before;
+  for (const auto& [key, value] : keys) inTurn = SetKey(inTurn, choice.section.text, key, value);
+  if (tarvelle::profile::SetKeys(before, choice.section.text, keys) != inTurn)
+    Fail("keys set at once differ from the same keys set in turn");
   return 0;
 }

@@ -125,6 +125,26 @@ TEST(SetKeySequence, ThreeWritesIntoEmptyFile) {
   EXPECT_EQ(file, "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
 }
 
+// Several keys at once give what each in turn gives, on every file of the tables above, and
+// for sections named in another case or with blanks around.
+TEST(SetKeySequence, KeysSetAtOnceAreKeysSetInTurn) {
+  const tarvelle::profile::KeyValues keys{{u"wm", u"134"}, {u"GRMF", u"4"}, {u"grmode", u""}, {u"wm", u"6"}};
+  const auto check = [&](const auto& table) {
+    for (const LayoutCase& c : table) {
+      for (std::u16string_view section : {u"setup", u" SetUp ", u"b"}) {
+        std::string inTurn = c.before;
+        for (const auto& [key, value] : keys) inTurn = SetKey(inTurn, section, key, value);
+        EXPECT_EQ(tarvelle::profile::SetKeys(c.before, section, keys), inTurn) << c.name;
+      }
+    }
+  };
+  check(kNewFiles);
+  check(kReplacements);
+  check(kInsertions);
+  check(kUtf16Files);
+  EXPECT_EQ(tarvelle::profile::SetKeys("[a]\r\nx=1\r\n", u"setup", {}), "[a]\r\nx=1\r\n");
+}
+
 struct ReadCase {
   const char* name;
   std::string content;
