@@ -83,8 +83,7 @@ void TFormPrincipal::WriteConfig(Edition edition) {
   for (Driver driver : kDrivers) {
     if (!DriverOption(driver).Checked()) continue;
     const win::Configured outcome = win::Configure(*IniFile, edition, driver, colours);
-    win::MessageDlg(outcome.text, outcome.written ? win::mtInformation : win::mtError,
-                    win::MsgDlgButtons(win::mbOK), 0);
+    win::MessageDlg(outcome.text, outcome.written ? win::mtInformation : win::mtError);
     if (!outcome.written) return;
   }
 }

@@ -124,7 +124,7 @@ void TApplication::ShowException(const std::exception* error) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{showingException_};
-  MessageDlg(text, mtError, MsgDlgButtons(mbOK), 0);
+  MessageDlg(text, mtError);
 }
 
 LRESULT CALLBACK TApplication::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -42,7 +42,17 @@ BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
   return TRUE;
 }
 
-int ShowBox(const std::wstring& text, TMsgDlgType type) {
+struct Kind {
+  TMsgDlgType type;
+  UINT icon;
+  const wchar_t* title;
+};
+constexpr Kind kKinds[] = {
+    {mtError, MB_ICONERROR, L"Erreur"},
+    {mtInformation, MB_ICONINFORMATION, L"Information"},
+};
+
+void ShowBox(const std::wstring& text, TMsgDlgType type) {
   HWND owner = nullptr;
   if (Application && Application->MainForm()) owner = Application->MainForm()->Handle();
   // Like the program's own modal windows, the box holds every window of the program, not
@@ -51,36 +61,26 @@ int ShowBox(const std::wstring& text, TMsgDlgType type) {
   EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
   for (HWND w : disabled)
     if (w != owner) EnableWindow(w, FALSE);
-  UINT icon = MB_ICONINFORMATION;
-  if (type == mtError) icon = MB_ICONERROR;
-  else if (type == mtWarning) icon = MB_ICONWARNING;
-  else if (type == mtConfirmation) icon = MB_ICONQUESTION;
+  const Kind* kind = &kKinds[0];
+  for (const Kind& k : kKinds)
+    if (k.type == type) kind = &k;
   // A box opened from a handler while another box is open leaves the other's hook as it was.
   const HHOOK outer = centreHook;
   centreHook = SetWindowsHookExW(WH_CBT, CentreOnScreen, nullptr, GetCurrentThreadId());
-  MessageBoxW(owner, text.c_str(), MessageDlgTitle(type), MB_OK | icon | MB_SETFOREGROUND);
+  MessageBoxW(owner, text.c_str(), kind->title, MB_OK | kind->icon | MB_SETFOREGROUND);
   if (centreHook) UnhookWindowsHookEx(centreHook);
   centreHook = outer;
   for (HWND w : disabled)
     if (w != owner && IsWindow(w)) EnableWindow(w, TRUE);
-  return mrOk;
 }
 
 }  // namespace
 
-const wchar_t* MessageDlgTitle(TMsgDlgType DlgType) {
-  switch (DlgType) {
-    case mtError: return L"Erreur";
-    case mtWarning: return L"Avertissement";
-    case mtConfirmation: return L"Confirmation";
-    case mtInformation: return L"Information";
-    default: return L"";
-  }
-}
-
-int MessageDlg(const std::wstring& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
-  if (Presenter()) return Presenter()(Msg, DlgType, Buttons, HelpCtx);
-  return ShowBox(Msg, DlgType);
+void MessageDlg(const std::wstring& Msg, TMsgDlgType DlgType) {
+  if (Presenter())
+    Presenter()(Msg, DlgType);
+  else
+    ShowBox(Msg, DlgType);
 }
 
 MessageDlgPresenter SetMessageDlgPresenter(MessageDlgPresenter presenter) {

@@ -5,23 +5,16 @@
 
 namespace win {
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
-using TMsgDlgButtons = unsigned;
-constexpr TMsgDlgButtons MsgDlgButtons(TMsgDlgBtn b) { return 1u << b; }
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+// The kinds of box the program shows: each has its icon and its title.
+enum TMsgDlgType { mtError, mtInformation };
 
 // Modal over the main window, centred on the screen, the kind's icon and title, one "OK"
 // button; returns when the user presses OK or closes the box.
-int MessageDlg(const std::wstring& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+void MessageDlg(const std::wstring& Msg, TMsgDlgType DlgType);
 
 // Replaces how boxes are presented; returns the presenter in place before. An empty one
 // restores the real box.
-using MessageDlgPresenter = std::function<int(const std::wstring& Msg, TMsgDlgType DlgType,
-                                              TMsgDlgButtons Buttons, int HelpCtx)>;
+using MessageDlgPresenter = std::function<void(const std::wstring& Msg, TMsgDlgType DlgType)>;
 MessageDlgPresenter SetMessageDlgPresenter(MessageDlgPresenter presenter);
-
-// The title a box of this kind bears.
-const wchar_t* MessageDlgTitle(TMsgDlgType DlgType);
 
 }  // namespace win

@@ -199,8 +199,6 @@ TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtInformation);
     EXPECT_EQ(boxes.boxes[0].text, expected::Confirmation(c));
-    EXPECT_EQ(boxes.boxes[0].buttons, win::MsgDlgButtons(win::mbOK));
-    EXPECT_EQ(boxes.boxes[0].helpContext, 0);
     // The message comes once every write is in the file.
     EXPECT_EQ(fileWhenShown, c.file);
     EXPECT_EQ(ReadBytes(dir.File(name + L".ini")), c.file);

@@ -77,12 +77,10 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 }
 
 BoxRecorder::BoxRecorder() {
-  previous_ = win::SetMessageDlgPresenter(
-      [this](const std::wstring& text, win::TMsgDlgType type, win::TMsgDlgButtons buttons, int help) {
-        boxes.push_back({text, type, buttons, help});
-        if (whileOpen) whileOpen(boxes.back());
-        return static_cast<int>(win::mrOk);
-      });
+  previous_ = win::SetMessageDlgPresenter([this](const std::wstring& text, win::TMsgDlgType type) {
+    boxes.push_back({text, type});
+    if (whileOpen) whileOpen(boxes.back());
+  });
 }
 
 BoxRecorder::~BoxRecorder() { win::SetMessageDlgPresenter(std::move(previous_)); }

@@ -58,8 +58,6 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 struct ShownBox {
   std::wstring text;
   win::TMsgDlgType type;
-  win::TMsgDlgButtons buttons;
-  int helpContext;
 };
 
 // Catches the boxes instead of showing them, for the life of the object.
