@@ -1,6 +1,7 @@
-// The control wrappers: each holds its control's handle and keeps what it shows in step, and
-// setters do nothing at all when the value is unchanged, so the continual rule pass causes no
-// redraw and no notification.
+// The control wrappers: each holds its control's handle and keeps what it shows in step. A
+// setter given the value already shown changes nothing, so the continual rule pass causes no
+// redraw and no notification: most compare with what they keep and send nothing at all;
+// TEdit::SetText reads the text back first, since the user may have typed since.
 #pragma once
 #include <windows.h>
 #include <functional>

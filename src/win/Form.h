@@ -1,6 +1,6 @@
-// A top-level window built from its layout table. Dialog-manager keyboard handling (Tab,
-// arrows within option groups, accelerators, Escape as the cancel button) comes from
-// Windows' own dialog procedure.
+// A top-level window built from its layout table. Its keyboard handling (Tab, arrows within
+// option groups, accelerators, Escape as the cancel button) comes from IsDialogMessageW in the
+// application's message loop; DefDlgProcW behind the window keeps its focus and default button.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -18,7 +18,6 @@ class TForm : public TObject {
   ~TForm() override;
 
   HWND Handle() const { return handle_.get(); }
-  const std::wstring& ClassName() const { return className_; }
   // Makes the window visible and brings it to the front, also when it already is visible.
   void Show();
   void Hide();

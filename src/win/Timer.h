@@ -11,7 +11,6 @@ class TTimer : public TObject {
  public:
   TTimer();
   ~TTimer() override;
-  UINT Interval() const { return interval_; }
   void SetInterval(UINT value);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
