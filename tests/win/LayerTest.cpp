@@ -63,15 +63,15 @@ TEST_F(Layer, SettersSendNothingWhenTheValueIsUnchanged) {
   form->A1.SetEnabled(true);
   form->A2.SetCaption(L"A&2");
   form->Button.SetCaption(L"&Go");
-  (void)form->A1.Checked();
-  (void)form->B1.Checked();
   EXPECT_TRUE(log.Messages().empty()) << "first message: " << std::hex << log.Messages().front();
 
   // The same calls with new values do reach the controls.
   form->A2.SetCaption(L"other");
   form->A1.SetEnabled(false);
+  form->A2.SetChecked(true);
   EXPECT_TRUE(log.Saw(WM_SETTEXT));
   EXPECT_TRUE(log.Saw(WM_ENABLE));
+  EXPECT_TRUE(log.Saw(BM_SETCHECK));
 }
 
 TEST_F(Layer, EditTextIsNotSetAgainWhenUnchanged) {
