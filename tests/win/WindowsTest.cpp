@@ -18,8 +18,9 @@ namespace {
 
 class Windows : public ::testing::Test {
  protected:
+  // Made again by some tests: the application is always reached through the program of the moment.
+  win::TApplication& app() const { return program->app; }
   std::unique_ptr<Program> program = std::make_unique<Program>();
-  win::TApplication& app = program->app;
 };
 
 LONG_PTR Style(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE); }
@@ -55,7 +56,7 @@ TEST_F(Windows, FramesSizesAndPlacesAreAsDesigned) {
     EXPECT_EQ((Style(h) & WS_MINIMIZEBOX) != 0, !c.dialogFrame) << caption;
     EXPECT_EQ((ExStyle(h) & WS_EX_DLGMODALFRAME) != 0, c.dialogFrame) << caption;
     // Owned by the taskbar window, so only that one has a taskbar button.
-    EXPECT_EQ(GetWindow(h, GW_OWNER), app.Handle());
+    EXPECT_EQ(GetWindow(h, GW_OWNER), app().Handle());
   }
   RECT r;
   GetWindowRect(FormAide->Handle(), &r);
@@ -74,9 +75,9 @@ TEST_F(Windows, OnlyTheMainWindowShowsAtStartAndTheTaskbarCarriesTheTitle) {
   EXPECT_FALSE(FormAide->Visible());
   EXPECT_FALSE(FormAbout->Visible());
   wchar_t title[32];
-  GetWindowTextW(app.Handle(), title, 32);
+  GetWindowTextW(app().Handle(), title, 32);
   EXPECT_STREQ(title, L"Tarvelle 1.1");
-  EXPECT_EQ(GetWindow(app.Handle(), GW_OWNER), nullptr);
+  EXPECT_EQ(GetWindow(app().Handle(), GW_OWNER), nullptr);
   EXPECT_EQ(GetFocus(), FormPrincipal->BtnConf.Handle());
 }
 
@@ -136,7 +137,7 @@ TEST_F(Windows, SecondaryWindowsOpenOnceAndHideAgain) {
   SendMessageW(FormAide->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_FALSE(FormAide->Visible());
   EXPECT_TRUE(IsWindow(FormAide->Handle()));
-  EXPECT_FALSE(app.Terminated());
+  EXPECT_FALSE(app().Terminated());
 }
 
 TEST_F(Windows, QuittingEndsTheProgramWithEveryWindow) {
@@ -153,11 +154,10 @@ TEST_F(Windows, QuittingEndsTheProgramWithEveryWindow) {
     SCOPED_TRACE(way.name);
     program.reset();
     program = std::make_unique<Program>();
-    win::TApplication& fresh = program->app;
     FormAide->Show();
     FormAbout->Show();
     way.act();
-    EXPECT_TRUE(fresh.Terminated());
+    EXPECT_TRUE(app().Terminated());
     EXPECT_FALSE(FormPrincipal->Visible());
     EXPECT_FALSE(FormAide->Visible());
     EXPECT_FALSE(FormAbout->Visible());
@@ -167,10 +167,10 @@ TEST_F(Windows, QuittingEndsTheProgramWithEveryWindow) {
 TEST_F(Windows, MinimisingHidesTheProgramUntilItIsShownAgain) {
   FormAide->Show();
   SendMessageW(FormPrincipal->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  EXPECT_TRUE(IsIconic(app.Handle()));
+  EXPECT_TRUE(IsIconic(app().Handle()));
   EXPECT_FALSE(IsWindowVisible(FormPrincipal->Handle()));
   FormPrincipal->Show();
-  EXPECT_FALSE(IsIconic(app.Handle()));
+  EXPECT_FALSE(IsIconic(app().Handle()));
   EXPECT_TRUE(IsWindowVisible(FormPrincipal->Handle()));
 }
 
