@@ -14,19 +14,17 @@ enum AboutWindowIds {
   IDC_LBLABOUT3,
 };
 
-using namespace win;
-
 // clang-format off
-inline constexpr LayoutItem kAboutWindowItems[] = {
-  {IDC_BTNOK,     Kind::Button, 0, {8, 312, 185, 25}, L"OK", nullptr, NoFlags, 0},
-  {IDC_LOGO,      Kind::Image,  0, {8, 8, 185, 225},  nullptr, nullptr, Centred, IDB_LOGO},
-  {IDC_LBLABOUT1, Kind::Label,  0, {8, 240, 187, 13}, L"Tarvelle", nullptr, Centred, 0},
-  {IDC_LBLABOUT2, Kind::Label,  0, {8, 264, 188, 13}, L"Version 1.1 (ZLV) pour Windows 32 bits", nullptr, Centred, 0},
-  {IDC_LBLABOUT3, Kind::Label,  0, {8, 288, 184, 13}, TARVELLE_COPYRIGHT_W, nullptr, Centred, 0},
+inline constexpr win::LayoutItem kAboutWindowItems[] = {
+  {IDC_BTNOK,     win::Kind::Button, 0, {8, 312, 185, 25}, L"OK", nullptr, win::NoFlags, 0},
+  {IDC_LOGO,      win::Kind::Image,  0, {8, 8, 185, 225},  nullptr, nullptr, win::Centred, IDB_LOGO},
+  {IDC_LBLABOUT1, win::Kind::Label,  0, {8, 240, 187, 13}, L"Tarvelle", nullptr, win::Centred, 0},
+  {IDC_LBLABOUT2, win::Kind::Label,  0, {8, 264, 188, 13}, L"Version 1.1 (ZLV) pour Windows 32 bits", nullptr, win::Centred, 0},
+  {IDC_LBLABOUT3, win::Kind::Label,  0, {8, 288, 184, 13}, TARVELLE_COPYRIGHT_W, nullptr, win::Centred, 0},
 };
 // clang-format on
 
-inline constexpr FormLayout kAboutWindow =
-    MakeLayout(L"A propos de...", 203, 348, Frame::Dialog, false, 570, 140, kAboutWindowItems);
+inline constexpr win::FormLayout kAboutWindow =
+    win::MakeLayout(L"A propos de...", 203, 348, win::Frame::Dialog, false, 570, 140, kAboutWindowItems);
 
 }  // namespace layout
