@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "config/Ascii.h"
 #include "config/Rules.h"
 #include "version.h"
 
@@ -20,8 +21,6 @@ constexpr Named<Edition> kEditionNames[] = {{Edition::Bits16, L"16"}, {Edition::
 constexpr Named<Colours> kColourNames[] = {{Colours::C256, L"256"}, {Colours::C32K, L"32768"}, {Colours::C16M, L"16m"}};
 // The first driver is named by its caption in the rule table; only these two are fixed here.
 constexpr Named<Driver> kOtherDriverNames[] = {{Driver::Standard, L"standard"}, {Driver::WinG, L"wing"}};
-
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 // Values are taken in any case: "DirectDraw" is as likely to be typed as "directdraw".
 bool SameWord(std::wstring_view a, std::wstring_view b) {

@@ -2,14 +2,14 @@
 
 #include <cstddef>
 
+#include "config/Ascii.h"
+
 namespace tarvelle::paths {
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
 bool EqualsFolded(std::wstring_view s, std::wstring_view upper) {
   if (s.size() != upper.size()) return false;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "config/Ascii.h"
+
 namespace tarvelle::profile {
 namespace {
 
@@ -105,8 +107,6 @@ class Utf16Units {
 };
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 std::u16string_view TrimBlanks(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
