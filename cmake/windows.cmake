@@ -16,7 +16,22 @@ else()
        -Wl,--major-os-version,5 -Wl,--minor-os-version,2)
   set(RC_MACHINE_FLAGS -DTARVELLE_X64)
 endif()
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} ${RC_MACHINE_FLAGS} -I${CMAKE_SOURCE_DIR}/res -I${CMAKE_SOURCE_DIR}/src")
+# The manifests carry the version written in res/version.h, read from there at configure time.
+file(STRINGS ${CMAKE_SOURCE_DIR}/res/version.h VERSION_LINES REGEX "^#define TARVELLE_VERSION_[A-Z]+ +[0-9]+")
+set(VERSION_PARTS "")
+foreach(part MAJOR MINOR REVISION BUILD)
+  if(NOT VERSION_LINES MATCHES "TARVELLE_VERSION_${part} +([0-9]+)")
+    message(FATAL_ERROR "res/version.h has no TARVELLE_VERSION_${part}")
+  endif()
+  list(APPEND VERSION_PARTS ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN VERSION_PARTS "." TARVELLE_MANIFEST_VERSION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h)
+set(MANIFEST_DIR ${CMAKE_BINARY_DIR}/manifests)
+configure_file(res/Tarvelle.manifest.in ${MANIFEST_DIR}/Tarvelle.manifest @ONLY)
+configure_file(res/Tarvelle64.manifest.in ${MANIFEST_DIR}/Tarvelle64.manifest @ONLY)
+
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} ${RC_MACHINE_FLAGS} -I${CMAKE_SOURCE_DIR}/res -I${CMAKE_SOURCE_DIR}/src -I${MANIFEST_DIR}")
 set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <FLAGS> <SOURCE> <OBJECT>")
 
 target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
@@ -37,7 +52,8 @@ target_link_libraries(tarvelle_forms PUBLIC tarvelle_profile comctl32 gdi32 user
 target_compile_options(tarvelle_forms PRIVATE -Wall -Wextra)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
-file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico res/*.manifest)
+file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico)
+list(APPEND RESOURCE_DEPENDS ${MANIFEST_DIR}/Tarvelle.manifest ${MANIFEST_DIR}/Tarvelle64.manifest)
 set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}")
 
 add_executable(Tarvelle WIN32 src/Tarvelle.cpp src/RuntimeTrim.cpp ${TARVELLE_RESOURCES})

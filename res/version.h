@@ -1,4 +1,6 @@
-// Version and naming of Tarvelle.exe and Tarvelle-cli.exe, for version.rc and for the C++ code.
+// Version and naming of Tarvelle.exe and Tarvelle-cli.exe, for version.rc, for the C++ code
+// (the title, the main window's caption, the About window) and, through CMake, the manifests.
+// The version is written here only.
 // Keep the words setup, install, update and patch out of every string: Windows
 // takes a 32-bit program without an execution level that carries them for an
 // installer and asks for elevation.
@@ -34,5 +36,6 @@
 #define TARVELLE_WIDE_(s) L##s
 #define TARVELLE_WIDE(s)  TARVELLE_WIDE_(s)
 #define TARVELLE_COPYRIGHT_W TARVELLE_WIDE(TARVELLE_COPYRIGHT)
+#define TARVELLE_VERSION_W   TARVELLE_WIDE(TARVELLE_PRODUCT_VERSION)
 
 #endif

@@ -6,6 +6,7 @@
 #pragma once
 #include "config/Options.h"
 #include "resource.h"
+#include "version.h"
 #include "win/Layout.h"
 
 namespace layout {
@@ -71,6 +72,6 @@ inline constexpr win::LayoutItem kMainWindowItems[] = {
 // clang-format on
 
 inline constexpr win::FormLayout kMainWindow =
-    win::MakeLayout(L"Tarvelle - Version 1.1 (ZLV)", 430, 437, win::Frame::Single, true, 0, 0, kMainWindowItems);
+    win::MakeLayout(L"Tarvelle - Version " TARVELLE_VERSION_W L" (ZLV)", 430, 437, win::Frame::Single, true, 0, 0, kMainWindowItems);
 
 }  // namespace layout

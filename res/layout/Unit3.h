@@ -19,7 +19,7 @@ inline constexpr win::LayoutItem kAboutWindowItems[] = {
   {IDC_BTNOK,     win::Kind::Button, 0, {8, 312, 185, 25}, L"OK", nullptr, win::NoFlags, 0},
   {IDC_LOGO,      win::Kind::Image,  0, {8, 8, 185, 225},  nullptr, nullptr, win::Centred, IDB_LOGO},
   {IDC_LBLABOUT1, win::Kind::Label,  0, {8, 240, 187, 13}, L"Tarvelle", nullptr, win::Centred, 0},
-  {IDC_LBLABOUT2, win::Kind::Label,  0, {8, 264, 188, 13}, L"Version 1.1 (ZLV) pour Windows 32 bits", nullptr, win::Centred, 0},
+  {IDC_LBLABOUT2, win::Kind::Label,  0, {8, 264, 188, 13}, L"Version " TARVELLE_VERSION_W L" (ZLV) pour Windows 32 bits", nullptr, win::Centred, 0},
   {IDC_LBLABOUT3, win::Kind::Label,  0, {8, 288, 184, 13}, TARVELLE_COPYRIGHT_W, nullptr, win::Centred, 0},
 };
 // clang-format on

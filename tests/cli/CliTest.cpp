@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "../shared/ExpectedVersion.h"
 #include "../shared/ExpectedWrites.h"
 #include "../shared/Utf16File.h"
 #include "Child.h"
 #include "Support.h"
 #include "Unit1.h"
 #include "config/Writes.h"
-#include "version.h"
 #include "win/Handles.h"
 
 using namespace cli_testing;
@@ -173,7 +173,7 @@ struct InformationRow {
 const InformationRow kInformationRows[] = {
     {{L"--help"}, kUsage, false},
     {{L"--edition", L"16", L"/?"}, kUsage, false},
-    {{L"--version"}, "Tarvelle-cli " TARVELLE_PRODUCT_VERSION "\r\n", true},
+    {{L"--version"}, "Tarvelle-cli " + expected::Version() + "\r\n", true},
 };
 
 TEST(CliUsage, HelpAndVersionGoToStandardOutput) {

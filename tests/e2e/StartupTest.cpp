@@ -1,4 +1,5 @@
 // The program as it comes up, before anyone touches it.
+#include "../shared/ExpectedVersion.h"
 #include "Steps.h"
 
 namespace e2e {
@@ -23,7 +24,7 @@ TEST_F(Startup, OnlyTheMainWindowShowsCentredAtItsSize) {
   EnumThreadWindows(program.ThreadId(), CollectShown, reinterpret_cast<LPARAM>(&shown));
   EXPECT_EQ(shown, std::vector<HWND>{main});
   EXPECT_EQ(GetForegroundWindow(), main);
-  EXPECT_EQ(Title(main), L"Tarvelle - Version 1.1 (ZLV)");
+  EXPECT_EQ(Title(main), L"Tarvelle - Version " + expected::WideVersion() + L" (ZLV)");
   EXPECT_TRUE(IsCentredOnScreen(main));
   const SIZE client = ClientSize(main);
   EXPECT_EQ(client.cx, Scaled(430));
@@ -32,7 +33,7 @@ TEST_F(Startup, OnlyTheMainWindowShowsCentredAtItsSize) {
   // Every window belongs to the taskbar window, which carries the application title.
   HWND application = program.Window(L"TApplication");
   ASSERT_NE(application, nullptr);
-  EXPECT_EQ(Title(application), L"Tarvelle 1.1");
+  EXPECT_EQ(Title(application), L"Tarvelle " + expected::WideVersion());
   for (const wchar_t* form : {L"TFormPrincipal", L"TFormAide", L"TFormAbout"}) {
     HWND window = program.Window(form);
     ASSERT_NE(window, nullptr) << "not exactly one window of class " << testing::PrintToString(form);

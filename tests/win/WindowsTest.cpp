@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "../shared/ExpectedVersion.h"
 #include "Support.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -41,7 +42,8 @@ TEST_F(Windows, FramesSizesAndPlacesAreAsDesigned) {
     int width, height;
     bool dialogFrame;
   };
-  for (const Case& c : {Case{FormPrincipal, L"Tarvelle - Version 1.1 (ZLV)", 430, 437, false},
+  const std::wstring mainCaption = L"Tarvelle - Version " + expected::WideVersion() + L" (ZLV)";
+  for (const Case& c : {Case{FormPrincipal, mainCaption.c_str(), 430, 437, false},
                         Case{FormAide, L"Aide sur le programme", 362, 398, true},
                         Case{FormAbout, L"A propos de...", 203, 348, true}}) {
     HWND h = c.form->Handle();
@@ -76,9 +78,23 @@ TEST_F(Windows, OnlyTheMainWindowShowsAtStartAndTheTaskbarCarriesTheTitle) {
   EXPECT_FALSE(FormAbout->Visible());
   wchar_t title[32];
   GetWindowTextW(app().Handle(), title, 32);
-  EXPECT_STREQ(title, L"Tarvelle 1.1");
+  EXPECT_EQ(title, L"Tarvelle " + expected::WideVersion());
   EXPECT_EQ(GetWindow(app().Handle(), GW_OWNER), nullptr);
   EXPECT_EQ(GetFocus(), FormPrincipal->BtnConf.Handle());
+}
+
+// The About window's line and the manifest say the same version as the title, all of them
+// version.h's.
+TEST_F(Windows, TheVersionShownIsTheOneOfVersionH) {
+  EXPECT_EQ(FormAbout->LblAbout2.Caption(), L"Version " + expected::WideVersion() + L" (ZLV) pour Windows 32 bits");
+  // These tests are built with the program's resources, the 64-bit manifest among them.
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const char* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+  const std::string manifest(bytes, SizeofResource(nullptr, found));
+  EXPECT_NE(manifest.find("name=\"Tarvelle.Tarvelle\" version=\"" + expected::FullVersion() + "\" processorArchitecture=\"amd64\""),
+            std::string::npos)
+      << manifest;
 }
 
 TEST_F(Windows, HintsBelongToTheButtonsAndFieldsOnly) {
