@@ -111,9 +111,9 @@ void TRadioButton::Attach(HWND handle, TControl* parent, const LayoutItem& item)
 
 std::vector<TRadioButton*> TRadioButton::Siblings() const {
   std::vector<TRadioButton*> result;
-  for (TControl* c : Owner().controls_) {
+  for (TControl* c : Owner().ControlsIn(Parent())) {
     auto* radio = dynamic_cast<TRadioButton*>(c);
-    if (radio && radio != this && radio->Parent() == Parent()) result.push_back(radio);
+    if (radio && radio != this) result.push_back(radio);
   }
   return result;
 }

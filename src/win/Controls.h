@@ -42,11 +42,9 @@ class TControl : public TObject {
 
   TNotifyEvent OnClick;
 
- protected:
-  friend class TForm;
-  // Takes over the control just made for the layout item, before it is placed.
+  // Called by the window as it builds its layout: takes over the control just made for the item.
   virtual void Attach(HWND handle, TControl* parent, const LayoutItem& item);
-  // WM_COMMAND notification from the control.
+  // Called by the window with each WM_COMMAND notification from the control.
   virtual void Command(int code);
 
  private:
@@ -71,8 +69,6 @@ class TRadioButton : public TControl {
   bool Checked() const { return checked_; }
   // True selects this option and deselects the others of the same container, nothing outside it.
   void SetChecked(bool value);
-
- protected:
   void Attach(HWND handle, TControl* parent, const LayoutItem& item) override;
   void Command(int code) override;
 
@@ -87,8 +83,6 @@ class TEdit : public TControl {
   using TControl::TControl;
   std::wstring Text() const;
   void SetText(const std::wstring& value);
-
- protected:
   void Attach(HWND handle, TControl* parent, const LayoutItem& item) override;
 };
 
@@ -109,8 +103,6 @@ class TImage : public TControl {
   using TControl::TControl;
   ~TImage() override;
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
-
- protected:
   void Attach(HWND handle, TControl* parent, const LayoutItem& item) override;
 
  private:

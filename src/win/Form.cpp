@@ -49,6 +49,13 @@ TControl* TForm::FindControl(int id) const {
   return nullptr;
 }
 
+std::vector<TControl*> TForm::ControlsIn(const TControl* container) const {
+  std::vector<TControl*> inside;
+  for (TControl* c : controls_)
+    if (c->Parent() == container) inside.push_back(c);
+  return inside;
+}
+
 TControl* TForm::FromHandle(HWND handle) const {
   for (TControl* c : controls_)
     if (c->Handle() == handle) return c;

@@ -26,7 +26,12 @@ class TForm : public TObject {
   UINT Dpi() const { return dpi_; }
   // The control with this id, or nullptr.
   TControl* FindControl(int id) const;
+  // The controls directly inside a container (nullptr for the window itself), in the order they
+  // were declared: what an option needs to know of the others of its group.
+  std::vector<TControl*> ControlsIn(const TControl* container) const;
   HWND ToolTip() const { return tooltip_.get(); }
+  // Each control's constructor registers it; Build gives it its handle.
+  void Register(TControl* control) { controls_.push_back(control); }
 
  protected:
   // Creates the window and every control of the layout; called by the derived constructor.
@@ -39,12 +44,8 @@ class TForm : public TObject {
   void SetInitialFocus(TControl& control) { initialFocus_ = &control; }
 
  private:
-  friend class TControl;
-  friend class TRadioButton;
-  friend class TApplication;
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  void Register(TControl* control) { controls_.push_back(control); }
   TControl* FromHandle(HWND handle) const;
   void ApplyDpi(UINT dpi, const RECT* suggested);
   // Where the item's control goes at the current DPI; `measuring` holds the window's font.
