@@ -170,8 +170,9 @@ std::wstring UsageText() {
          L"--show lit RÉPERTOIRE\\NOM.ini sans rien y changer et dit quelle configuration il contient,\r\n"
          L"  dans les mots de la fenêtre.\r\n"
          L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (les\r\n"
-         L"clés déjà écrites restent, comme avec la fenêtre) ; 2 commande incorrecte, rien n'est écrit ;\r\n"
-         L"3 (--show) pas de fichier, pas de section [setup], ou des valeurs d'aucune configuration.\r\n";
+         L"clés déjà écrites restent, comme avec la fenêtre), ou erreur inattendue ; 2 commande incorrecte,\r\n"
+         L"rien n'est écrit ; 3 (--show) pas de fichier, pas de section [setup], ou des valeurs d'aucune\r\n"
+         L"configuration.\r\n";
 }
 
 std::wstring VersionText() {

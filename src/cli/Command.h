@@ -7,8 +7,9 @@
 
 namespace tarvelle::cli {
 
-// 0 also when --show names the configuration; 3 only for --show.
-enum ExitCode { kDone = 0, kFileFailed = 1, kBadUsage = 2, kNoConfiguration = 3 };
+// 0 also when --show names the configuration; 3 only for --show. An unexpected failure ends
+// with 1, as a file that can't be written does: neither leaves the configuration asked for.
+enum ExitCode { kDone = 0, kFileFailed = 1, kUnexpectedFailure = 1, kBadUsage = 2, kNoConfiguration = 3 };
 
 struct Choice {
   Edition edition;

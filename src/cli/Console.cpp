@@ -1,7 +1,6 @@
 #include "cli/Console.h"
 
 #include <algorithm>
-#include <string>
 
 namespace tarvelle::cli {
 namespace {
@@ -33,13 +32,19 @@ bool ToFile(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-std::string Utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), length, &bytes[0], size, nullptr, nullptr);
-  return bytes;
+// UTF-8 a piece at a time through a buffer of its own: the text may be saying that memory ran out.
+bool ToFileAsUtf8(HANDLE file, std::wstring_view text) {
+  constexpr std::size_t kUnits = 1024;
+  char bytes[3 * kUnits];  // no unit takes more than three bytes, a pair no more than four
+  while (!text.empty()) {
+    std::size_t chunk = std::min(text.size(), kUnits);
+    if (chunk < text.size() && IsHighSurrogate(text[chunk - 1])) --chunk;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(chunk), bytes,
+                                         static_cast<int>(sizeof bytes), nullptr, nullptr);
+    if (size <= 0 || !ToFile(file, std::string_view(bytes, static_cast<std::size_t>(size)))) return false;
+    text.remove_prefix(chunk);
+  }
+  return true;
 }
 
 }  // namespace
@@ -48,7 +53,7 @@ bool WriteText(HANDLE handle, std::wstring_view text) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) return ToConsole(handle, text);
-  return ToFile(handle, Utf8(text));
+  return ToFileAsUtf8(handle, text);
 }
 
 }  // namespace tarvelle::cli

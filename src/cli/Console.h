@@ -1,4 +1,5 @@
-// Text for a standard handle: Unicode to a console, UTF-8 to a pipe or a file.
+// Text for a standard handle: Unicode to a console, UTF-8 to a pipe or a file. Nothing is
+// allocated on the way.
 #pragma once
 #include <windows.h>
 

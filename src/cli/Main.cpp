@@ -65,9 +65,7 @@ int Show(const win::TIniFile& file) {
   return cli::kNoConfiguration;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t* argv[]) {
+int Run(int argc, wchar_t* argv[]) {
   // Unattended runs must not stop on a "no disk in drive" box nobody will answer.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
@@ -89,4 +87,18 @@ int wmain(int argc, wchar_t* argv[]) {
       return Show(file);
   }
   return cli::kBadUsage;
+}
+
+}  // namespace
+
+// The companion's own boundary: whatever escapes what it was asked to do (memory running out, a
+// fault of its own) ends it here with a line on stderr and 1, never with the run-time's abort,
+// whose 3 would read as "no configuration".
+int wmain(int argc, wchar_t* argv[]) {
+  try {
+    return Run(argc, argv);
+  } catch (...) {
+    cli::WriteText(err, L"Tarvelle-cli : erreur inattendue, la commande n'a pas abouti.\r\n");
+    return cli::kUnexpectedFailure;
+  }
 }

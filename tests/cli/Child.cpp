@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "win/Handles.h"
@@ -83,42 +85,157 @@ std::string Utf8(const std::wstring& text) {
   return bytes;
 }
 
-Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console) {
-  std::wstring commandLine = CommandLine(args);
-  const win::UniqueFile input = Nowhere(GENERIC_READ);
-  win::UniqueFile outRead, outWrite, errRead, errWrite;
-  if (!console) {
-    MakePipe(outRead, outWrite);
-    MakePipe(errRead, errWrite);
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.get();
-  startup.hStdOutput = console ? console : outWrite.get();
-  startup.hStdError = console ? console : errWrite.get();
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-    throw std::runtime_error("CreateProcessW");
-  win::UniqueHandle process(info.hProcess), thread(info.hThread);
-  outWrite.reset();
-  errWrite.reset();
+namespace {
 
-  Outcome outcome{};
-  std::thread outReader, errReader;
-  if (!console) {
-    outReader = std::thread(Drain, outRead.get(), std::ref(outcome.out));
-    errReader = std::thread(Drain, errRead.get(), std::ref(outcome.err));
+// A child whose standard output and error are read as they come, until it ends; killed if it is
+// still running when the object goes.
+class Captured {
+ public:
+  Captured(const std::vector<std::wstring>& args, HANDLE console, DWORD creationFlags) {
+    std::wstring commandLine = CommandLine(args);
+    const win::UniqueFile input = Nowhere(GENERIC_READ);
+    win::UniqueFile outWrite, errWrite;
+    if (!console) {
+      MakePipe(outRead_, outWrite);
+      MakePipe(errRead_, errWrite);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = console ? console : outWrite.get();
+    startup.hStdError = console ? console : errWrite.get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &startup,
+                        &info))
+      throw std::runtime_error("CreateProcessW");
+    process_.reset(info.hProcess);
+    thread_.reset(info.hThread);
+    if (!console) {
+      outReader_ = std::thread(Drain, outRead_.get(), std::ref(outcome_.out));
+      errReader_ = std::thread(Drain, errRead_.get(), std::ref(outcome_.err));
+    }
   }
-  if (WaitForSingleObject(process.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
-    TerminateProcess(process.get(), 99);
-    WaitForSingleObject(process.get(), INFINITE);
-    ADD_FAILURE() << "Tarvelle-cli did not end in time";
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+  ~Captured() {
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process_.get(), 99);
+    if (outReader_.joinable()) outReader_.join();
+    if (errReader_.joinable()) errReader_.join();
   }
-  if (outReader.joinable()) outReader.join();
-  if (errReader.joinable()) errReader.join();
-  GetExitCodeProcess(process.get(), &outcome.exitCode);
-  return outcome;
+
+  HANDLE Process() const { return process_.get(); }
+
+  Outcome Finish() {
+    if (WaitForSingleObject(process_.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.get(), 99);
+      WaitForSingleObject(process_.get(), INFINITE);
+      ADD_FAILURE() << "Tarvelle-cli did not end in time";
+    }
+    if (outReader_.joinable()) outReader_.join();
+    if (errReader_.joinable()) errReader_.join();
+    GetExitCodeProcess(process_.get(), &outcome_.exitCode);
+    return outcome_;
+  }
+
+ private:
+  win::UniqueHandle process_, thread_;
+  win::UniqueFile outRead_, errRead_;
+  std::thread outReader_, errReader_;
+  Outcome outcome_{};
+};
+
+bool ReadChild(HANDLE process, const void* at, void* into, SIZE_T size) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(process, at, into, size, &got) && got == size;
+}
+
+bool WriteChild(HANDLE process, void* at, const void* bytes, SIZE_T size) {
+  SIZE_T put = 0;
+  return WriteProcessMemory(process, at, bytes, size, &put) && put == size && FlushInstructionCache(process, at, size);
+}
+
+}  // namespace
+
+Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console) { return Captured(args, console, 0).Finish(); }
+
+Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRanOut) {
+  memoryRanOut = false;
+  // Where the system's DLLs are in this process they are in the child too; that is checked
+  // against the child's own bytes before anything is changed there.
+  auto* const firstCall = reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetErrorMode"));
+  auto* const allocate = reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleW(L"msvcrt.dll"), "malloc"));
+  const BYTE kBreakpoint = 0xCC;
+
+  Captured child(args, nullptr, DEBUG_ONLY_THIS_PROCESS);
+  // Each stop in turn: the companion's first call of its own, then its next allocation.
+  BYTE* stops[] = {firstCall, allocate};
+  int next = -1;  // none set yet
+  for (bool ended = false; !ended;) {
+    DEBUG_EVENT event{};
+    if (!WaitForDebugEvent(&event, kChildTimeoutMs)) {
+      ADD_FAILURE() << "Tarvelle-cli stopped sending debug events";
+      break;
+    }
+    DWORD status = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        ended = true;
+        break;
+      case EXCEPTION_DEBUG_EVENT: {
+        const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+        const auto* at = static_cast<const BYTE*>(record.ExceptionAddress);
+        if (record.ExceptionCode != EXCEPTION_BREAKPOINT || next < 0 || next > 1 ||
+            (at != stops[next] && at != stops[next] + 1)) {
+          // The child's own, to go on as it would; the loader's first breakpoint among them.
+          if (record.ExceptionCode != EXCEPTION_BREAKPOINT) status = DBG_EXCEPTION_NOT_HANDLED;
+          break;
+        }
+        BYTE* const stop = stops[next];
+        win::UniqueHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId));
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+        DWORD64 returnTo = 0;
+        // The byte the stop took the place of is this process's byte at the same place.
+        if (!thread || !WriteChild(child.Process(), stop, stop, 1) || !GetThreadContext(thread.get(), &context)) {
+          ADD_FAILURE() << "cannot go on from a stop in the child";
+          break;
+        }
+        if (next == 0) {
+          // Resumed where it stopped, with the allocator's stop set in turn.
+          context.Rip = reinterpret_cast<DWORD64>(stop);
+          if (WriteChild(child.Process(), allocate, &kBreakpoint, 1)) next = 1;
+        } else if (ReadChild(child.Process(), reinterpret_cast<void*>(context.Rsp), &returnTo, sizeof returnTo)) {
+          // This allocation returns nothing, as when no memory is left; the next ones succeed.
+          context.Rip = returnTo;
+          context.Rsp += sizeof returnTo;
+          context.Rax = 0;
+          memoryRanOut = true;
+          next = 2;
+        }
+        SetThreadContext(thread.get(), &context);
+        break;
+      }
+      default:
+        break;
+    }
+    // The first stop is set once the child's DLLs are where this process has them.
+    if (next < 0 && !ended) {
+      const auto same = [&](const BYTE* ours) {
+        BYTE theirs[16];
+        return ReadChild(child.Process(), ours, theirs, sizeof theirs) && std::memcmp(ours, theirs, sizeof theirs) == 0;
+      };
+      if (same(firstCall) && same(allocate) && WriteChild(child.Process(), firstCall, &kBreakpoint, 1)) next = 0;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+  }
+  return child.Finish();
 }
 
 Started::Started(const std::vector<std::wstring>& args) {

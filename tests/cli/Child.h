@@ -18,6 +18,12 @@ struct Outcome {
 // Standard output and error go to pipes, or both to `console` when one is given.
 Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console = nullptr);
 
+// Runs it as its debugger, and makes the first allocation it asks for after its first call of
+// its own (SetErrorMode) return nothing, as when memory has run out; the later ones succeed.
+// `memoryRanOut` says whether that was done: false when the child never got there, or its DLLs
+// are not where this process has them.
+Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRanOut);
+
 std::string Utf8(const std::wstring& text);
 
 // A child left to run while the test goes on: presses at the same moment, kills at any moment.

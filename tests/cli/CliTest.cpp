@@ -230,6 +230,22 @@ TEST(CliFailure, ReportsTheFileAndLeavesItAsItWas) {
   }
 }
 
+// Whatever escapes the companion's work, such as memory running out, ends it with a line on
+// stderr and 1: never the run-time's abort, whose 3 reads as "no configuration".
+TEST(CliFailure, RunningOutOfMemoryEndsWithOneAndSaysSo) {
+  for (const Args& args : {Args{L"--edition", L"16", L"--driver", L"standard"}, Args{L"--show"}}) {
+    SCOPED_TRACE(Utf8(args.front()));
+    TempDir dir;
+    bool ranOut = false;
+    const Outcome o = RunCliOutOfMemory(args + Args{L"--dir", dir.Path()}, ranOut);
+    ASSERT_TRUE(ranOut) << "memory could not be made to run out in the child";
+    EXPECT_EQ(o.exitCode, 1u);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "Tarvelle-cli : erreur inattendue, la commande n'a pas abouti.\r\n");
+    EXPECT_TRUE(dir.Entries().empty());
+  }
+}
+
 struct NameRow {
   Args name;               // the arguments naming the file, if any
   const wchar_t* folder;   // made under the test folder, or nullptr for the folder itself
