@@ -36,16 +36,11 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 constexpr auto E16 = Edition::Bits16, E32 = Edition::Bits32;
 constexpr auto First = Driver::First, Standard = Driver::Standard, WinG = Driver::WinG;
-const char kStandard16[] = "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n";
 const char kUsage[] = "Usage : Tarvelle-cli --edition";
 
+// The window beside the companion, to compare their writes.
 class Cli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.Initialize();
-    app.CreateForm(FormPrincipal);
-  }
-
   // What the window's "&Configurer" shows once the selection has been made and the rule pass has run.
   std::vector<ShownBox> PressConfigure(Edition edition, Driver driver, Colours colours, const std::wstring& directory,
                                        const std::wstring& name) {
@@ -61,51 +56,48 @@ class Cli : public ::testing::Test {
     return boxes.boxes;
   }
 
-  win::TApplication app;
+  testing_support::Program program;
 };
+
+using expected::WriteFor;
 
 struct WriteRow {
   Args args;
-  Edition edition;
-  Driver driver;
-  Colours windowColours;  // selected in the window before the rule pass
-  const char* file;       // what a fresh file holds afterwards
+  const expected::Write& write;  // the choice the arguments make, and what a fresh file holds after it
+  Colours windowColours;         // selected in the window before the rule pass
 };
 
 // Every row of the write table, with the colours left out wherever the rules force them.
 const WriteRow kWriteRows[] = {
-    {{L"--edition", L"16", L"--driver", L"zelvane"}, E16, First, Colours::C256,
-     "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n"},
-    {{L"--edition", L"16", L"--driver", L"Zelvane", L"--colours", L"32768"}, E16, First, Colours::C32K,
-     "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=0\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard"}, E16, Standard, Colours::C16M, kStandard16},
-    {{L"--edition", L"16", L"--driver", L"wing", L"--colours", L"256"}, E16, WinG, Colours::C256,
-     "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=2\r\n"},
-    {{L"--edition", L"32", L"--driver", L"directdraw"}, E32, First, Colours::C32K,
-     "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n"},
-    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"256"}, E32, Standard, Colours::C256,
-     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\n"},
-    {{L"--edition=32", L"--driver=standard", L"--colours=32768"}, E32, Standard, Colours::C32K,
-     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=6\r\n"},
-    {{L"--colours", L"16M", L"--driver", L"STANDARD", L"--edition", L"32"}, E32, Standard, Colours::C16M,
-     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=4\r\n"},
-    {{L"--edition", L"32", L"--driver", L"wing"}, E32, WinG, Colours::C16M,
-     "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=67\r\n"},
+    {{L"--edition", L"16", L"--driver", L"zelvane"}, WriteFor(E16, First, Colours::C32K), Colours::C256},
+    {{L"--edition", L"16", L"--driver", L"Zelvane", L"--colours", L"32768"}, WriteFor(E16, First, Colours::C32K),
+     Colours::C32K},
+    {{L"--edition", L"16", L"--driver", L"standard"}, WriteFor(E16, Standard, Colours::C256), Colours::C16M},
+    {{L"--edition", L"16", L"--driver", L"wing", L"--colours", L"256"}, WriteFor(E16, WinG, Colours::C256),
+     Colours::C256},
+    {{L"--edition", L"32", L"--driver", L"directdraw"}, WriteFor(E32, First, Colours::C256), Colours::C32K},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"256"}, WriteFor(E32, Standard, Colours::C256),
+     Colours::C256},
+    {{L"--edition=32", L"--driver=standard", L"--colours=32768"}, WriteFor(E32, Standard, Colours::C32K),
+     Colours::C32K},
+    {{L"--colours", L"16M", L"--driver", L"STANDARD", L"--edition", L"32"}, WriteFor(E32, Standard, Colours::C16M),
+     Colours::C16M},
+    {{L"--edition", L"32", L"--driver", L"wing"}, WriteFor(E32, WinG, Colours::C256), Colours::C16M},
 };
 
 TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
-  const std::string lead = "Le gestionnaire graphique de Zelvane est configur\xC3\xA9 pour fonctionner avec";
   const std::string existing = "; Zelvane\r\n[SETUP]\r\ngrmode=9\r\nkeep=1\r\n\r\n[display]\r\nwm=5\r\n";
   for (const WriteRow& row : kWriteRows) {
-    SCOPED_TRACE(row.file);
+    SCOPED_TRACE(row.write.file);
     TempDir dir;
     const Outcome fresh = RunCli(row.args + Args{L"--dir", dir.Path(), L"--name", L"cli"});
     EXPECT_EQ(fresh.exitCode, 0u) << fresh.err;
     EXPECT_EQ(fresh.err, "");
-    EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), row.file);
-    EXPECT_TRUE(StartsWith(fresh.out, lead)) << fresh.out;
+    EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), row.write.file);
+    EXPECT_EQ(fresh.out, Utf8(expected::Confirmation(row.write)) + "\r\n");
 
-    const std::vector<ShownBox> boxes = PressConfigure(row.edition, row.driver, row.windowColours, dir.Path(), L"window");
+    const std::vector<ShownBox> boxes =
+        PressConfigure(row.write.edition, row.write.driver, row.windowColours, dir.Path(), L"window");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(fresh.out, Utf8(boxes[0].text) + "\r\n");
     EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), ReadBytes(dir.File(L"window.ini")));
@@ -114,7 +106,7 @@ TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
     WriteBytes(dir.File(L"cli-old.ini"), existing);
     WriteBytes(dir.File(L"window-old.ini"), existing);
     EXPECT_EQ(RunCli(row.args + Args{L"--dir", dir.Path(), L"--name", L"cli-old"}).exitCode, 0u);
-    PressConfigure(row.edition, row.driver, row.windowColours, dir.Path(), L"window-old");
+    PressConfigure(row.write.edition, row.write.driver, row.windowColours, dir.Path(), L"window-old");
     EXPECT_NE(ReadBytes(dir.File(L"cli-old.ini")), existing);
     EXPECT_EQ(ReadBytes(dir.File(L"cli-old.ini")), ReadBytes(dir.File(L"window-old.ini")));
     EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"cli-old.ini", L"cli.ini", L"window-old.ini", L"window.ini"}));
@@ -271,7 +263,7 @@ TEST(CliPaths, ArgumentsReachTheFileSystemUnchanged) {
     EXPECT_EQ(o.exitCode, 0u) << o.err;
     const std::wstring path = folder + L"\\" + row.file;
     ASSERT_TRUE(Exists(path));
-    EXPECT_EQ(ReadBytes(path), kStandard16);
+    EXPECT_EQ(ReadBytes(path), WriteFor(E16, Standard, Colours::C256).file);
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{row.folder ? row.folder : row.file});
   }
 }
@@ -305,7 +297,10 @@ std::wstring WithPath(std::wstring text, const std::wstring& path) {
   return text;
 }
 
-std::wstring Named(std::size_t row) { return expected::Confirmation(expected::kWrites[row]) + L"\r\n"; }
+// What --show says of a file holding the configuration of this choice.
+std::wstring Named(Edition edition, Driver driver, Colours colours) {
+  return expected::Confirmation(WriteFor(edition, driver, colours)) + L"\r\n";
+}
 
 TEST_F(Cli, ShowReadsWhatTheWindowWroteInTheWindowsWords) {
   for (const expected::Write& row : expected::kWrites) {
@@ -340,18 +335,21 @@ const std::wstring kNoSection = L"Le fichier {path} n'a pas de section [setup].\
 // Read as the platform's profile reader reads: first [setup] section, names in any case, first
 // key of a name, blanks around names and values dropped.
 const ReadRow kReadRows[] = {
-    {"OtherCases", "[SeTuP]\r\nWM=6\r\nGrMode=2\r\nGRMF=67\r\n", 0, 0, Named(7)},
-    {"Padded", "  [ setup ]  \r\n  wm \t=  134 \t\r\n grmf = 4\r\n\tgrmode\t=\t0 \r\n", 0, 0, Named(0)},
-    {"LfLinesAndQuotes", "[setup]\nwm=\"6\"\ngrmode='2'\ngrmf=4\n", 0, 0, Named(6)},
+    {"OtherCases", "[SeTuP]\r\nWM=6\r\nGrMode=2\r\nGRMF=67\r\n", 0, 0, Named(E32, WinG, Colours::C256)},
+    {"Padded", "  [ setup ]  \r\n  wm \t=  134 \t\r\n grmf = 4\r\n\tgrmode\t=\t0 \r\n", 0, 0,
+     Named(E16, First, Colours::C32K)},
+    {"LfLinesAndQuotes", "[setup]\nwm=\"6\"\ngrmode='2'\ngrmf=4\n", 0, 0, Named(E32, Standard, Colours::C16M)},
     {"KeysInAnotherOrderAmongOthers", "[display]\r\nwm=134\r\n[setup]\r\n; c\r\nx=1\r\ngrmf=6\r\ngrmode=2\r\nwm=6\r\n", 0,
-     0, Named(5)},
-    {"FirstOfTwoKeys", "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\nGRMF=4\r\n", 0, 0, Named(4)},
-    {"FirstOfTwoSections", "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n[SETUP]\r\nwm=134\r\ngrmode=0\r\n", 0, 0, Named(3)},
+     0, Named(E32, Standard, Colours::C32K)},
+    {"FirstOfTwoKeys", "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=3\r\nGRMF=4\r\n", 0, 0, Named(E32, Standard, Colours::C256)},
+    {"FirstOfTwoSections", "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n[SETUP]\r\nwm=134\r\ngrmode=0\r\n", 0, 0,
+     Named(E32, First, Colours::C256)},
     {"SecondSectionNotSearched", "[setup]\r\nwm=6\r\ngrmode=2\r\n[other]\r\n[setup]\r\ngrmf=6\r\n", 0, 3,
      L"Valeurs de [setup] dans {path} : wm=6, grmode=2, grmf absente.\r\n" + kNoRow},
-    {"Utf16", Utf16File(u";\u00E9\r\n[Setup]\r\n wm = 134\r\ngrmf=4\r\ngrmode=2\r\n"), 0, 0, Named(2)},
+    {"Utf16", Utf16File(u";\u00E9\r\n[Setup]\r\n wm = 134\r\ngrmf=4\r\ngrmode=2\r\n"), 0, 0,
+     Named(E16, WinG, Colours::C256)},
     {"ReadOnlyHidden", "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0,
-     Named(1)},
+     Named(E16, Standard, Colours::C256)},
     {"ValuesOfNoRow", "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=5\r\n", 0, 3,
      L"Valeurs de [setup] dans {path} : wm=6, grmode=2, grmf=5.\r\n" + kNoRow},
     {"EditionsMixed", "[setup]\r\ngrmf=4\r\ngrmode=0\r\nwm=6\r\n", 0, 3,
