@@ -11,7 +11,6 @@
 #include "Child.h"
 #include "Support.h"
 #include "Unit1.h"
-#include "config/Writes.h"
 #include "win/Handles.h"
 
 using namespace cli_testing;
@@ -211,7 +210,7 @@ TEST(CliFailure, ReportsTheFileAndLeavesItAsItWas) {
     const Outcome o = RunCli(args);
     EXPECT_EQ(o.exitCode, 1u);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, Utf8(kWriteFailedMessage) + "\r\n" + Utf8(path) + "\r\n");
+    EXPECT_EQ(o.err, Utf8(expected::kWriteFailed) + "\r\n" + Utf8(path) + "\r\n");
     if (fault == Fault::ReadOnlyFile) {
       EXPECT_EQ(ReadBytes(path), existing);
       EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
@@ -435,7 +434,7 @@ TEST(CliShow, ReportsAFileThatCannotBeRead) {
     const Outcome o = RunCli({L"--show", L"--dir", dir.Path(), L"--name", name});
     EXPECT_EQ(o.exitCode, 1u);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, Utf8(kWriteFailedMessage) + "\r\n" + Utf8(path) + "\r\n");
+    EXPECT_EQ(o.err, Utf8(expected::kWriteFailed) + "\r\n" + Utf8(path) + "\r\n");
     held.reset();
     EXPECT_EQ(dir.Entries(), entries);
     if (fault == Unreadable::HeldWithoutSharing) {

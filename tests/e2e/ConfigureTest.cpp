@@ -86,7 +86,7 @@ TEST_F(ConfigureFailure, AMissingDirectoryIsRefusedAndNothingIsWritten) {
   Click(Item(IDC_BTNCONF));
   HWND box = program.WaitForBox();
   ASSERT_NE(box, nullptr) << "no message box";
-  ExpectMessageBox(program, box, L"Erreur", kWriteFailed);
+  ExpectMessageBox(program, box, L"Erreur", expected::kWriteFailed);
   EXPECT_FALSE(IsWindowEnabled(help));
   // Dismissed from the keyboard this time: Enter on the box in front.
   ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box; })) << "the box is not in front";

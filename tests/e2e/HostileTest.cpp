@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "../shared/ExpectedWrites.h"
 #include "../shared/Utf16File.h"
 #include "Steps.h"
 
@@ -230,7 +231,7 @@ TEST_P(HostileInput, GivesTheRightFileOrTheErrorBoxAlone) {
   }
   // A program still busy freeing a large file may let the first read of the text time out.
   WaitUntil([&] { return !Text(GetDlgItem(box, 0xFFFF)).empty(); });
-  EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), written ? kStartupConfirmation : kWriteFailed);
+  EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), written ? kStartupConfirmation : expected::kWriteFailed);
   Click(GetDlgItem(box, IDOK));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) << "the box stayed";
   ASSERT_TRUE(program.Settled()) << "the program stopped answering";

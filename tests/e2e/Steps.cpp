@@ -24,9 +24,6 @@ static const expected::Write& kStartupWrite =
     expected::WriteFor(tarvelle::Edition::Bits16, tarvelle::Driver::Standard, tarvelle::Colours::C256);
 const std::string kStartupFile = kStartupWrite.file;
 const std::wstring kStartupConfirmation = expected::Confirmation(kStartupWrite);
-const wchar_t kWriteFailed[] =
-    L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de fichier "
-    L"destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
 
 std::string OtherSections(size_t bytes, const std::string& prefix) {
   std::string text;

@@ -41,11 +41,10 @@ class ProgramTest : public ::testing::Test {
   HWND main = program.Main();
 };
 
-// What the start-up choice (16-bit, Windows Standard, 256 colours) writes into a new file,
-// the box that confirms it, and the box that answers any failed write.
+// What the start-up choice (16-bit, Windows Standard, 256 colours) writes into a new file, and
+// the box that confirms it; expected::kWriteFailed is the box that answers any failed write.
 extern const std::string kStartupFile;
 extern const std::wstring kStartupConfirmation;
-extern const wchar_t kWriteFailed[];
 
 // Sections of other programs, at least this many bytes of them, to make large files of.
 std::string OtherSections(size_t bytes, const std::string& prefix);

@@ -1,5 +1,6 @@
-// What each choice must leave in a file that did not exist, and the confirmation it must show,
-// written out independently of the program's tables so the tests can hold those to it.
+// What each choice must leave in a file that did not exist, the confirmation it must show, and
+// what any failed write says, written out independently of the program's tables so the tests can
+// hold those to it.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,10 @@ inline const std::wstring kConfirmationLead =
     L"Le gestionnaire graphique de Zelvane est configuré pour fonctionner avec les applications ";
 
 inline std::wstring Confirmation(const Write& w) { return kConfirmationLead + w.tail; }
+
+inline const std::wstring kWriteFailed =
+    L"Impossible de travailler sur le fichier indiqué. Vérifiez que les noms de répertoire et de "
+    L"fichier destination soient valides et que le répertoire indiqué existe sur votre disque dur.";
 
 using tarvelle::Colours;
 using tarvelle::Driver;

@@ -8,7 +8,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "config/Writes.h"
 #include "profile/SysUtils.h"
 #include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
@@ -250,7 +249,7 @@ TEST_F(Configure, AMissingDirectoryShowsOnlyTheErrorBox) {
     form->BtnConf.Click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtError);
-    EXPECT_EQ(boxes.boxes[0].text, tarvelle::kWriteFailedMessage);
+    EXPECT_EQ(boxes.boxes[0].text, expected::kWriteFailed);
     EXPECT_TRUE(dir.Entries().empty());
     EXPECT_EQ(Selection(), before);
     EXPECT_EQ(form->EditOptions1.Text(), dir.File(L"nowhere"));
@@ -284,7 +283,7 @@ TEST_F(Configure, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     EXPECT_EQ(commits, 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtError);
-    EXPECT_EQ(boxes.boxes[0].text, tarvelle::kWriteFailedMessage);
+    EXPECT_EQ(boxes.boxes[0].text, expected::kWriteFailed);
     EXPECT_EQ(ReadBytes(path), c.existing ? old : "");
     EXPECT_EQ(dir.Entries(), c.existing ? std::vector<std::wstring>{L"Zelva.ini"} : std::vector<std::wstring>{});
   }
