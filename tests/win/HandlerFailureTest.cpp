@@ -15,16 +15,6 @@ namespace {
 // any other is closed as it appears and calls `onExtra`.
 class BoxCounter {
  public:
-  BoxCounter() {
-    active_ = this;
-    hook_ = SetWindowsHookExW(WH_CBT, &BoxCounter::Hook, nullptr, GetCurrentThreadId());
-  }
-  ~BoxCounter() {
-    UnhookWindowsHookEx(hook_);
-    active_ = nullptr;
-  }
-  BoxCounter(const BoxCounter&) = delete;
-  BoxCounter& operator=(const BoxCounter&) = delete;
   bool Open() const { return first_ && IsWindow(first_); }
   void Close() { PostMessageW(first_, WM_COMMAND, IDOK, 0); }
   int count = 0;
@@ -32,30 +22,20 @@ class BoxCounter {
   std::function<void()> onExtra;
 
  private:
-  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-    HWND window = reinterpret_cast<HWND>(wParam);
-    wchar_t name[16] = L"";
-    if (code == HCBT_ACTIVATE && active_ && GetClassNameW(window, name, 16) && std::wstring(name) == L"#32770" &&
-        window != active_->first_) {
-      if (++active_->count == 1) {
-        active_->first_ = window;
-        wchar_t title[64] = L"", text[256] = L"";
-        GetWindowTextW(window, title, 64);
-        GetDlgItemTextW(window, 0xFFFF, text, 256);
-        active_->title = title;
-        active_->text = text;
-      } else {
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
-        if (active_->onExtra) active_->onExtra();
-      }
+  void Seen(const BoxWatch::Box& box) {
+    if (box.window == first_) return;  // the first, active again
+    if (++count == 1) {
+      first_ = box.window;
+      title = box.title;
+      text = box.text;
+    } else {
+      PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+      if (onExtra) onExtra();
     }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
   }
-  static BoxCounter* active_;
-  HHOOK hook_ = nullptr;
   HWND first_ = nullptr;
+  BoxWatch watch_{[this](const BoxWatch::Box& box) { Seen(box); }};
 };
-BoxCounter* BoxCounter::active_ = nullptr;
 
 TEST(HandlerFailure, OneBoxAndTheFailingTimersStop) {
   Program program;

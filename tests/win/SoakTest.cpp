@@ -98,12 +98,10 @@ class BoxAnswerer {
  public:
   BoxAnswerer() {
     active_ = this;
-    hook_ = SetWindowsHookExW(WH_CBT, &BoxAnswerer::Hook, nullptr, GetCurrentThreadId());
     watchdog_ = SetTimer(nullptr, 0, 2000, &BoxAnswerer::Watch);
   }
   ~BoxAnswerer() {
     KillTimer(nullptr, watchdog_);
-    UnhookWindowsHookEx(hook_);
     active_ = nullptr;
   }
   BoxAnswerer(const BoxAnswerer&) = delete;
@@ -114,23 +112,14 @@ class BoxAnswerer {
   int missed = 0;
 
  private:
-  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-    HWND window = reinterpret_cast<HWND>(wParam);
-    wchar_t name[16] = L"";
-    if (code == HCBT_ACTIVATE && active_ && GetClassNameW(window, name, 16) && std::wstring(name) == L"#32770") {
-      wchar_t title[64] = L"", text[512] = L"";
-      GetWindowTextW(window, title, 64);
-      GetDlgItemTextW(window, 0xFFFF, text, 512);
-      ++active_->count;
-      active_->title = title;
-      active_->text = text;
-      PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+  void Answer(const BoxWatch::Box& box) {
+    ++count;
+    title = box.title;
+    text = box.text;
+    PostMessageW(GetDlgItem(box.window, IDOK), BM_CLICK, 0, 0);
   }
   static BOOL CALLBACK CloseMissed(HWND window, LPARAM) {
-    wchar_t name[16] = L"";
-    if (!IsWindowVisible(window) || !GetClassNameW(window, name, 16) || std::wstring(name) != L"#32770") return TRUE;
+    if (!IsWindowVisible(window) || !BoxWatch::IsBox(window)) return TRUE;
     if (window == active_->lastSeen_) {
       ++active_->missed;
       PostMessageW(window, WM_COMMAND, IDOK, 0);
@@ -142,7 +131,7 @@ class BoxAnswerer {
     if (active_) EnumThreadWindows(GetCurrentThreadId(), CloseMissed, 0);
   }
   static BoxAnswerer* active_;
-  HHOOK hook_ = nullptr;
+  BoxWatch watch_{[this](const BoxWatch::Box& box) { Answer(box); }};
   UINT_PTR watchdog_ = 0;
   HWND lastSeen_ = nullptr;
 };

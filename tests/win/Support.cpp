@@ -7,7 +7,14 @@
 namespace testing_support {
 namespace {
 MessageLog* activeLog = nullptr;
+thread_local BoxWatch* activeWatch = nullptr;
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(std::max(GetWindowTextW(window, &text[0], static_cast<int>(text.size())), 0)));
+  return text;
 }
+}  // namespace
 
 Program::Program() {
   StartProgram(app);
@@ -84,5 +91,28 @@ BoxRecorder::BoxRecorder() {
 }
 
 BoxRecorder::~BoxRecorder() { win::SetMessageDlgPresenter(std::move(previous_)); }
+
+// One hook for the thread; a watch made while another is in place takes the boxes over until it goes.
+BoxWatch::BoxWatch(std::function<void(const Box&)> onBox) : onBox_(std::move(onBox)), outer_(activeWatch) {
+  activeWatch = this;
+  if (!outer_) hook_ = SetWindowsHookExW(WH_CBT, &BoxWatch::Hook, nullptr, GetCurrentThreadId());
+}
+
+BoxWatch::~BoxWatch() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+  activeWatch = outer_;
+}
+
+bool BoxWatch::IsBox(HWND window) {
+  wchar_t name[16] = L"";
+  return GetClassNameW(window, name, 16) && std::wstring(name) == L"#32770";
+}
+
+LRESULT CALLBACK BoxWatch::Hook(int code, WPARAM wParam, LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && activeWatch && IsBox(window))
+    activeWatch->onBox_(Box{window, TextOf(window), TextOf(GetDlgItem(window, 0xFFFF))});
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 }  // namespace testing_support

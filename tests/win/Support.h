@@ -75,6 +75,29 @@ class BoxRecorder {
   win::MessageDlgPresenter previous_;
 };
 
+// Real message boxes, seen as the user sees them: calls `onBox` each time one of this thread's
+// boxes becomes active, for the life of the object.
+class BoxWatch {
+ public:
+  struct Box {
+    HWND window;
+    std::wstring title;
+    std::wstring text;
+  };
+  explicit BoxWatch(std::function<void(const Box&)> onBox);
+  ~BoxWatch();
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+  // Whether the window is a message box.
+  static bool IsBox(HWND window);
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+  std::function<void(const Box&)> onBox_;
+  BoxWatch* outer_;
+  HHOOK hook_ = nullptr;
+};
+
 // The folder and file helpers, shared with the end-to-end tests.
 using TempDir = test_files::TempFolder;
 using test_files::Exists;
