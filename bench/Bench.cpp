@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,9 @@
 
 namespace {
 
-using e2e::UniqueHandle;
-
-std::wstring WindowsPath(const char* unixPath) {
-  std::wstring path(unixPath, unixPath + strlen(unixPath));
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
+// The tests' own: starts a program and kills it on the way out, so no run leaves a window for the next.
+using e2e::Child;
+using e2e::WindowsPath;
 
 double Now() {
   static const double frequency = [] {
@@ -38,66 +33,6 @@ double Median(std::vector<double> v) {
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
-
-struct Found {
-  const wchar_t* className;
-  HWND window;
-};
-
-BOOL CALLBACK FindVisible(HWND window, LPARAM context) {
-  auto* f = reinterpret_cast<Found*>(context);
-  if (IsWindowVisible(window) && e2e::ClassName(window) == f->className) {
-    f->window = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// One started program; killed on the way out so no run leaves a window for the next.
-class Child {
- public:
-  explicit Child(const std::wstring& path, const std::wstring& arguments = std::wstring()) {
-    std::wstring commandLine = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-      fwprintf(stderr, L"cannot start %ls\n", path.c_str());
-      ExitProcess(1);
-    }
-    process_ = UniqueHandle(info.hProcess);
-    thread_ = UniqueHandle(info.hThread);
-    threadId_ = info.dwThreadId;
-  }
-  ~Child() {
-    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_.get(), 1);
-      WaitForSingleObject(process_.get(), 10000);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  HANDLE Process() const { return process_.get(); }
-  HWND Visible(const wchar_t* className) const {
-    Found f{className, nullptr};
-    EnumThreadWindows(threadId_, FindVisible, reinterpret_cast<LPARAM>(&f));
-    return f.window;
-  }
-  // Polled at 1 ms, not the driver's 20 ms: the wait is what is being timed.
-  HWND WaitVisible(const wchar_t* className, double timeoutSeconds = 30) const {
-    const double start = Now();
-    HWND w = nullptr;
-    while (!(w = Visible(className)) && Now() - start < timeoutSeconds) Sleep(1);
-    return w;
-  }
-
- private:
-  UniqueHandle process_;
-  UniqueHandle thread_;
-  DWORD threadId_ = 0;
-};
 
 // Kernel plus user time, in seconds.
 double CpuSeconds(HANDLE process) {
@@ -355,8 +290,13 @@ void Configure() {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring only = argc > 1 ? argv[1] : L"";
-  if (only.empty() || only == L"idle") IdleCpu();
-  if (only.empty() || only == L"startup") Startup();
-  if (only.empty() || only == L"configure") Configure();
+  try {
+    if (only.empty() || only == L"idle") IdleCpu();
+    if (only.empty() || only == L"startup") Startup();
+    if (only.empty() || only == L"configure") Configure();
+  } catch (const std::exception& error) {
+    fprintf(stderr, "bench: %s\n", error.what());
+    return 1;
+  }
   return 0;
 }

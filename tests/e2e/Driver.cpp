@@ -1,6 +1,9 @@
 #include "Driver.h"
 
+#include <cstring>
 #include <stdexcept>
+
+#include "win/Dpi.h"
 
 namespace e2e {
 namespace {
@@ -10,26 +13,6 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kPatience, &result)) return 0;
   return static_cast<LRESULT>(result);
-}
-
-// Measured in real pixels at any dpi, as the program itself lays out.
-void BecomeDpiAware() {
-  using ContextFn = BOOL(WINAPI*)(HANDLE);
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  auto setContext =
-      reinterpret_cast<ContextFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
-  if (setContext && setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
-  SetProcessDPIAware();
-}
-
-// The build passes the program's path as the build system sees it; under Wine a Unix path
-// is reached through drive Z:.
-std::wstring ProgramPath() {
-  std::wstring path = L"" TARVELLE_EXE;
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
 }
 
 struct Collected {
@@ -96,20 +79,70 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   return true;
 }
 
-Program::Program(const std::wstring& workingFolder) {
-  static const bool aware = (BecomeDpiAware(), true);
-  (void)aware;
-  std::wstring path = ProgramPath();
-  std::wstring commandLine = L"\"" + path + L"\"";
+std::wstring WindowsPath(const char* path) {
+  std::wstring windows(path, path + std::strlen(path));
+  if (!windows.empty() && windows[0] == L'/') windows = L"Z:" + windows;
+  for (wchar_t& c : windows)
+    if (c == L'/') c = L'\\';
+  return windows;
+}
+
+Child::Child(const std::wstring& path, const std::wstring& arguments, const std::wstring& workingFolder) {
+  std::wstring commandLine = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info))
-    throw std::runtime_error("cannot start the program");
+    throw std::runtime_error("cannot start a program");
   process_ = UniqueHandle(info.hProcess);
   thread_ = UniqueHandle(info.hThread);
   threadId_ = info.dwThreadId;
+}
+
+Child::~Child() { Kill(); }
+
+void Child::Kill() {
+  if (!Running()) return;
+  TerminateProcess(process_.get(), 1);
+  WaitForSingleObject(process_.get(), kPatience);
+}
+
+std::vector<HWND> Child::Windows(const wchar_t* className) const {
+  Collected c{className, {}};
+  EnumThreadWindows(threadId_, CollectByClass, reinterpret_cast<LPARAM>(&c));
+  return c.windows;
+}
+
+HWND Child::Visible(const wchar_t* className) const {
+  for (HWND w : Windows(className))
+    if (IsWindowVisible(w)) return w;
+  return nullptr;
+}
+
+HWND Child::WaitVisible(const wchar_t* className, double timeoutSeconds) const {
+  const ULONGLONG start = GetTickCount64();
+  HWND w = nullptr;
+  while (!(w = Visible(className)) && GetTickCount64() - start < timeoutSeconds * 1000) Sleep(1);
+  return w;
+}
+
+bool Child::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+bool Child::WaitForExit(DWORD timeoutMs) const {
+  return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD Child::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+Program::Program(const std::wstring& workingFolder) : Child(WindowsPath(TARVELLE_EXE), std::wstring(), workingFolder) {
+  // Measured in real pixels at any dpi, as the program itself lays out.
+  static const bool aware = (win::BecomeDpiAware(), true);
+  (void)aware;
   // Ready for a person once the window is in front with the focus on one of its controls.
   const bool up = WaitUntil([&] {
     HWND main = Main();
@@ -121,29 +154,9 @@ Program::Program(const std::wstring& workingFolder) {
   }
 }
 
-Program::~Program() { Kill(); }
-
-void Program::Kill() {
-  if (!Running()) return;
-  TerminateProcess(process_.get(), 1);
-  WaitForSingleObject(process_.get(), kPatience);
-}
-
-std::vector<HWND> Program::Windows(const wchar_t* className) const {
-  Collected c{className, {}};
-  EnumThreadWindows(threadId_, CollectByClass, reinterpret_cast<LPARAM>(&c));
-  return c.windows;
-}
-
 HWND Program::Window(const wchar_t* className) const {
   const std::vector<HWND> found = Windows(className);
   return found.size() == 1 ? found.front() : nullptr;
-}
-
-HWND Program::Box() const {
-  for (HWND w : Windows(L"#32770"))
-    if (IsWindowVisible(w)) return w;
-  return nullptr;
 }
 
 HWND Program::WaitForBox() const {
@@ -161,19 +174,7 @@ bool Program::Settled() const {
 HWND Program::Focus() const {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
-  return GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
-}
-
-bool Program::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-
-bool Program::WaitForExit(DWORD timeoutMs) const {
-  return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
-}
-
-DWORD Program::ExitCode() const {
-  DWORD code = STILL_ACTIVE;
-  GetExitCodeProcess(process_.get(), &code);
-  return code;
+  return GetGUIThreadInfo(ThreadId(), &info) ? info.hwndFocus : nullptr;
 }
 
 HWND Control(HWND root, int id) {

@@ -24,42 +24,60 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatien
 using win::UniqueFile;
 using win::UniqueHandle;
 
-// One run of the program. The destructor kills it if it is still alive, so a failed test
-// never leaves a window behind for the next one.
-class Program {
- public:
-  // Starts the program and waits until its main window is in front, ready for input. It
-  // works in the given folder, or in the driver's own when none is given.
-  explicit Program(const std::wstring& workingFolder = std::wstring());
-  ~Program();
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+// A Unix path as the build system gives it, as Windows programs under Wine reach it: through drive Z:.
+std::wstring WindowsPath(const char* path);
 
+// A program started as a child process, for the tests and the bench alike. The destructor
+// kills it if it is still alive, so that no run leaves a window behind for the next one.
+class Child {
+ public:
+  // Starts it with the arguments, in the given folder or in the caller's own when none is given.
+  explicit Child(const std::wstring& path, const std::wstring& arguments = std::wstring(),
+                 const std::wstring& workingFolder = std::wstring());
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  HANDLE Process() const { return process_.get(); }
   DWORD ThreadId() const { return threadId_; }
   // Top-level windows of the program's thread with this class, hidden ones included.
   std::vector<HWND> Windows(const wchar_t* className) const;
-  // The single window of that class; nullptr unless there is exactly one.
-  HWND Window(const wchar_t* className) const;
-  HWND Main() const { return Window(L"TFormPrincipal"); }
-  // The visible message box, or nullptr.
-  HWND Box() const;
-  // Waits for a message box to appear; nullptr after the timeout.
-  HWND WaitForBox() const;
-  // Once the program has handled everything sent to it so far: nothing pending shows up later.
-  bool Settled() const;
-  HANDLE Process() const { return process_.get(); }
-  // The control that has the keyboard focus in the program.
-  HWND Focus() const;
+  // The first visible one, or nullptr.
+  HWND Visible(const wchar_t* className) const;
+  // Waits for one to be visible, looking every millisecond: the bench times this wait.
+  HWND WaitVisible(const wchar_t* className, double timeoutSeconds = 30) const;
   bool Running() const;
   bool WaitForExit(DWORD timeoutMs = kPatience) const;
   // The exit code once it has ended.
   DWORD ExitCode() const;
 
- private:
+ protected:
   void Kill();
+
+ private:
   UniqueHandle process_;
   UniqueHandle thread_;
   DWORD threadId_ = 0;
+};
+
+// One run of Tarvelle.exe, once its main window is up and ready for input.
+class Program : public Child {
+ public:
+  // Starts the program and waits until its main window is in front, ready for input. It
+  // works in the given folder, or in the driver's own when none is given.
+  explicit Program(const std::wstring& workingFolder = std::wstring());
+
+  // The single window of that class; nullptr unless there is exactly one.
+  HWND Window(const wchar_t* className) const;
+  HWND Main() const { return Window(L"TFormPrincipal"); }
+  // The visible message box, or nullptr.
+  HWND Box() const { return Visible(L"#32770"); }
+  // Waits for a message box to appear; nullptr after the timeout.
+  HWND WaitForBox() const;
+  // Once the program has handled everything sent to it so far: nothing pending shows up later.
+  bool Settled() const;
+  // The control that has the keyboard focus in the program.
+  HWND Focus() const;
 };
 
 // The control with this id anywhere inside the window (options sit inside panels).
