@@ -147,7 +147,12 @@ TEST_F(MainWindow, APassOnAnUnchangedSelectionSendsNothing) {
   EXPECT_TRUE(log.Messages().empty()) << "first message: 0x" << std::hex << log.Messages().front();
 }
 
+// An empty directory field composes "\  nom  .ini": the root of the current drive, here a drive
+// of the run's own.
 TEST_F(MainWindow, FieldsAreNeverRefilled) {
+  RunDriveAsCurrent drive;
+  if (drive.Drive().empty()) GTEST_SKIP() << "no drive of the run's own (tests/win/unix-files makes it under Wine)";
+  ASSERT_EQ(test_files::EntriesOf(drive.Root()), std::vector<std::wstring>{}) << "left over from an earlier test";
   form->EditOptions1.SetText(L"");
   form->EditOptions2.SetText(L"  nom  ");
   LetPassesRun();
@@ -156,6 +161,12 @@ TEST_F(MainWindow, FieldsAreNeverRefilled) {
   LetPassesRun();
   EXPECT_EQ(form->EditOptions1.Text(), L"");
   EXPECT_EQ(form->EditOptions2.Text(), L"  nom  ");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].type, win::mtInformation);
+  const std::wstring atRoot = drive.Root() + L"\\  nom  .ini";
+  EXPECT_EQ(test_files::EntriesOf(drive.Root()), std::vector<std::wstring>{L"  nom  .ini"});
+  EXPECT_EQ(ReadBytes(atRoot), expected::WriteFor(Edition::Bits16, Driver::Standard, Colours::C256).file);
+  DeleteFileW(atRoot.c_str());
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -115,4 +115,22 @@ LRESULT CALLBACK BoxWatch::Hook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+RunDriveAsCurrent::RunDriveAsCurrent() {
+  const std::wstring made = test_files::MadeForTheRun(L"TARVELLE_UNIX_FILES", L"drive.made");
+  if (made.empty()) return;
+  const std::string letter = ReadBytes(made + L"\\drive.made").substr(0, 1);
+  if (letter.empty()) return;
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  previous_.resize(length);
+  previous_.resize(GetCurrentDirectoryW(length, &previous_[0]));
+  const std::wstring drive{static_cast<wchar_t>(letter[0]), L':'};
+  if (!SetCurrentDirectoryW((drive + L"\\").c_str())) return;
+  drive_ = drive;
+  root_ = made + L"\\drive";
+}
+
+RunDriveAsCurrent::~RunDriveAsCurrent() {
+  if (!drive_.empty()) SetCurrentDirectoryW(previous_.c_str());
+}
+
 }  // namespace testing_support

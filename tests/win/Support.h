@@ -100,6 +100,26 @@ class BoxWatch {
 
 // The folder and file helpers, shared with the end-to-end tests.
 using TempDir = test_files::TempFolder;
+
+// The drive tests/win/unix-files maps to a folder of the run's own, made the current drive for the
+// life of the object: what a path from "the root of the current drive" names lands in that
+// folder, not at the root of the machine the tests run on.
+class RunDriveAsCurrent {
+ public:
+  RunDriveAsCurrent();
+  ~RunDriveAsCurrent();
+  RunDriveAsCurrent(const RunDriveAsCurrent&) = delete;
+  RunDriveAsCurrent& operator=(const RunDriveAsCurrent&) = delete;
+  // "T:", or empty when the run has no such drive.
+  const std::wstring& Drive() const { return drive_; }
+  // The drive's root as the folder it is, on drive Z:.
+  const std::wstring& Root() const { return root_; }
+
+ private:
+  std::wstring drive_;
+  std::wstring root_;
+  std::wstring previous_;
+};
 using test_files::Exists;
 using test_files::ReadBytes;
 using test_files::WriteBytes;
