@@ -25,10 +25,14 @@ wine_add_fonts() {
 }
 
 # A prefix for the tests: a sandbox (no desktop integration, no links into the home folder)
-# with Wine's fonts, for an Xvfb display. Xvfb has no window manager, and without the
-# Managed setting Wine waits for one each time a window is hidden.
+# with Wine's fonts, for an Xvfb display. Desktop integration stays off in the prefix's own
+# registry: otherwise the first start after wineboot runs the menu builder, which makes folders
+# under ~/.config and ~/.local. Xvfb has no window manager, and without the Managed setting
+# Wine waits for one each time a window is hidden.
 wine_make_test_prefix() {
   wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
   wine_add_fonts
+  WINEDLLOVERRIDES="winemenubuilder.exe=d" "$wine_loader" reg add 'HKCU\Software\Wine\DllOverrides' \
+    /v winemenubuilder.exe /d "" /f >/dev/null 2>&1
   "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 }
