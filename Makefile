@@ -19,8 +19,9 @@ all: setup
 setup:
 	@scripts/setup
 
+# Then fails if the run left anything in the machine's root folder or in the home folder.
 test: all
-	scripts/wine-session $(BUILD) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/leftovers scripts/wine-session $(BUILD) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: all
 	scripts/run $(BUILD)
