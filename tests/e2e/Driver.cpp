@@ -263,6 +263,4 @@ UINT ExpectedDpi() {
   return dpi ? dpi : 96;
 }
 
-int Scaled(int length) { return MulDiv(length, static_cast<int>(ExpectedDpi()), 96); }
-
 }  // namespace e2e

@@ -113,10 +113,9 @@ SIZE ClientSize(HWND window);
 using layout_check::BoundsInParent;
 bool IsCentredOnScreen(HWND window);
 
-// The dpi the display is expected to run at (TARVELLE_E2E_DPI, 96 when unset), and a length
-// laid out at 96 dpi scaled to it.
+// The dpi the display is expected to run at (TARVELLE_E2E_DPI, 96 when unset); what the windows
+// must look like at it is in layout_check.
 UINT ExpectedDpi();
-int Scaled(int length);
 
 // The folder and file helpers, shared with the in-process tests.
 using test_files::Exists;

@@ -1,5 +1,6 @@
-// Each window against its layout table, scaled to the display's dpi. Run again in a prefix at
-// 144 dpi, where the program, being per-monitor aware, lays itself out in real pixels.
+// Each window against where layout_check says it goes at the display's dpi: its layout table at
+// 96 dpi, and the rectangles written out for 144 dpi when run again in a prefix at 144 dpi, where
+// the program, being per-monitor aware, lays itself out in real pixels.
 #include "Steps.h"
 #include "../shared/LayoutCheck.h"
 
@@ -46,16 +47,16 @@ TEST_F(Layout, EveryWindowAndControlIsWhereItsTableSays) {
     HWND window = program.Window(w.className);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Title(window), w.layout.caption);
-    const SIZE client = ClientSize(window);
-    EXPECT_EQ(client.cx, Scaled(w.layout.clientWidth));
-    EXPECT_EQ(client.cy, Scaled(w.layout.clientHeight));
+    const SIZE client = ClientSize(window), want = layout_check::ClientSize(w.layout, ExpectedDpi());
+    EXPECT_EQ(client.cx, want.cx);
+    EXPECT_EQ(client.cy, want.cy);
     RECT frame{};
     GetWindowRect(window, &frame);
     if (w.layout.centred) {
       EXPECT_TRUE(IsCentredOnScreen(window)) << Describe(frame);
     } else {
-      EXPECT_EQ(frame.left, Scaled(w.layout.left));
-      EXPECT_EQ(frame.top, Scaled(w.layout.top));
+      EXPECT_EQ(frame.left, layout_check::Place(w.layout, ExpectedDpi()).x);
+      EXPECT_EQ(frame.top, layout_check::Place(w.layout, ExpectedDpi()).y);
     }
     for (int i = 0; i < w.layout.count; ++i) {
       const win::LayoutItem& item = w.layout.items[i];

@@ -26,9 +26,9 @@ TEST_F(Startup, OnlyTheMainWindowShowsCentredAtItsSize) {
   EXPECT_EQ(GetForegroundWindow(), main);
   EXPECT_EQ(Title(main), L"Tarvelle - Version " + expected::WideVersion() + L" (ZLV)");
   EXPECT_TRUE(IsCentredOnScreen(main));
-  const SIZE client = ClientSize(main);
-  EXPECT_EQ(client.cx, Scaled(430));
-  EXPECT_EQ(client.cy, Scaled(437));
+  const SIZE client = ClientSize(main), want = layout_check::ClientSize(kMainWindow, ExpectedDpi());
+  EXPECT_EQ(client.cx, want.cx);
+  EXPECT_EQ(client.cy, want.cy);
 
   // Every window belongs to the taskbar window, which carries the application title.
   HWND application = program.Window(L"TApplication");

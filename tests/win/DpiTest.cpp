@@ -49,8 +49,8 @@ class Dpi : public ::testing::Test {
 };
 
 TEST_F(Dpi, AChangedDpiLaysEveryWindowOutAgainWithItsFontAtThatDpi) {
-  const UINT start = FormPrincipal->Dpi();
-  for (const UINT dpi : {start * 3 / 2, start}) {
+  ASSERT_EQ(FormPrincipal->Dpi(), 96u) << "these tests run at 96 dpi; 144 is the dpi they change to";
+  for (const UINT dpi : {144u, 96u}) {
     SCOPED_TRACE("dpi " + std::to_string(dpi));
     for (const Window& w : windows) {
       HWND window = w.form->Handle();

@@ -34,8 +34,8 @@ SIZE ClientSize(HWND w) {
 }
 
 TEST_F(Windows, FramesSizesAndPlacesAreAsDesigned) {
-  const UINT dpi = FormPrincipal->Dpi();
-  auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  // Sizes and places as designed, at the 96 dpi these tests run at (DpiTest changes it).
+  ASSERT_EQ(FormPrincipal->Dpi(), 96u);
   struct Case {
     win::TForm* form;
     const wchar_t* caption;
@@ -51,8 +51,8 @@ TEST_F(Windows, FramesSizesAndPlacesAreAsDesigned) {
     GetWindowTextW(h, caption, 64);
     EXPECT_STREQ(caption, c.caption);
     const SIZE size = ClientSize(h);
-    EXPECT_EQ(size.cx, scaled(c.width)) << caption;
-    EXPECT_EQ(size.cy, scaled(c.height)) << caption;
+    EXPECT_EQ(size.cx, c.width) << caption;
+    EXPECT_EQ(size.cy, c.height) << caption;
     EXPECT_FALSE(Style(h) & (WS_THICKFRAME | WS_MAXIMIZEBOX)) << caption;
     EXPECT_TRUE(Style(h) & WS_SYSMENU) << caption;
     EXPECT_EQ((Style(h) & WS_MINIMIZEBOX) != 0, !c.dialogFrame) << caption;
@@ -62,11 +62,11 @@ TEST_F(Windows, FramesSizesAndPlacesAreAsDesigned) {
   }
   RECT r;
   GetWindowRect(FormAide->Handle(), &r);
-  EXPECT_EQ(r.left, scaled(129));
-  EXPECT_EQ(r.top, scaled(20));
+  EXPECT_EQ(r.left, 129);
+  EXPECT_EQ(r.top, 20);
   GetWindowRect(FormAbout->Handle(), &r);
-  EXPECT_EQ(r.left, scaled(570));
-  EXPECT_EQ(r.top, scaled(140));
+  EXPECT_EQ(r.left, 570);
+  EXPECT_EQ(r.top, 140);
   GetWindowRect(FormPrincipal->Handle(), &r);
   EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
   EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
