@@ -171,7 +171,7 @@ void Startup() {
   Row("Start-up, bare window with Tarvelle's manifest and common controls (median of 7)",
       Format("%.1f ms", 1000 * ms), "", "");
   Row("Start-up ratio, Tarvelle / that styled bare window", Format("%.2f", mt / ms), "", "");
-  Row("Start-up, the same three windows and controls by direct CreateWindowExW calls (median of 7)",
+  Row("Start-up, the same windows and controls by direct CreateWindowExW calls (median of 7)",
       Format("%.1f ms", 1000 * mf), "", "");
   Row("Start-up ratio, Tarvelle / those direct calls: the layer's own cost", Format("%.2f", mt / mf), "≤ 1.05",
       Met(mt / mf <= 1.05));

@@ -1,13 +1,16 @@
-// The floor Tarvelle's start-up is measured against: the same three windows made at start in
-// the same order, the same controls (read from the same layout tables), one font, the two
-// bitmaps, a tooltip control with the same hints and the 1 ms timer, all by direct
-// CreateWindowExW calls, so that what is left over in Tarvelle is the cost of its layer.
+// The floor Tarvelle's start-up is measured against: the windows the program must have, made
+// at start in the same order by direct CreateWindowExW calls, so that what is left over in
+// Tarvelle is the cost of its layer. They are the zero-sized application window that stands for
+// the program on the taskbar and owns the others; the timer's message-only window with the 1 ms
+// timer; the three windows with the same controls (read from the same layout tables), one font
+// and the two bitmaps; and the main window's tooltip control with the same hints.
 #include <windows.h>
 #include <commctrl.h>
 
 #include "layout/Unit1.h"
 #include "layout/Unit2.h"
 #include "layout/Unit3.h"
+#include "version.h"
 
 namespace {
 
@@ -50,7 +53,12 @@ void Register(const wchar_t* name, WNDPROC proc, HICON icon) {
   RegisterClassW(&wc);
 }
 
-HWND Make(const wchar_t* className, const FormLayout& layout, bool dialogFrame, HWND tooltip = nullptr) {
+HWND MakeToolTip(HWND owner) {
+  return CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, nullptr);
+}
+
+HWND Make(const wchar_t* className, const FormLayout& layout, bool dialogFrame, HWND owner, bool hints = false) {
   const DWORD style = (dialogFrame ? WS_POPUP : WS_OVERLAPPED | WS_MINIMIZEBOX) | WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_CONTROLPARENT | (dialogFrame ? WS_EX_DLGMODALFRAME : 0);
   RECT r{0, 0, Scaled(layout.clientWidth), Scaled(layout.clientHeight)};
@@ -58,7 +66,7 @@ HWND Make(const wchar_t* className, const FormLayout& layout, bool dialogFrame, 
   const int w = r.right - r.left, h = r.bottom - r.top;
   const int x = layout.centred ? (GetSystemMetrics(SM_CXSCREEN) - w) / 2 : Scaled(layout.left);
   const int y = layout.centred ? (GetSystemMetrics(SM_CYSCREEN) - h) / 2 : Scaled(layout.top);
-  HWND frame = CreateWindowExW(exStyle, className, layout.caption, style, x, y, w, h, nullptr, nullptr, instance,
+  HWND frame = CreateWindowExW(exStyle, className, layout.caption, style, x, y, w, h, owner, nullptr, instance,
                                nullptr);
   HWND made[64] = {};
   for (int i = 0; i < layout.count; ++i) {
@@ -90,15 +98,18 @@ HWND Make(const wchar_t* className, const FormLayout& layout, bool dialogFrame, 
                    reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(item.picture), IMAGE_BITMAP, 0, 0,
                                                        LR_CREATEDIBSECTION)));
     if (item.flags & win::Selected) SendMessageW(made[i], BM_SETCHECK, BST_CHECKED, 0);
-    if (tooltip && item.hint) {
-      TOOLINFOW ti{};
-      ti.cbSize = sizeof ti;
-      ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-      ti.hwnd = frame;
-      ti.uId = reinterpret_cast<UINT_PTR>(made[i]);
-      ti.lpszText = const_cast<wchar_t*>(item.hint);
-      SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    }
+  }
+  if (!hints) return frame;
+  HWND tooltip = MakeToolTip(frame);
+  for (int i = 0; i < layout.count; ++i) {
+    if (!layout.items[i].hint) continue;
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = frame;
+    ti.uId = reinterpret_cast<UINT_PTR>(made[i]);
+    ti.lpszText = const_cast<wchar_t*>(layout.items[i].hint);
+    SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
   return frame;
 }
@@ -117,17 +128,22 @@ int WINAPI wWinMain(HINSTANCE self, HINSTANCE, PWSTR, int) {
   lf.lfCharSet = DEFAULT_CHARSET;
   lstrcpynW(lf.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
   font = CreateFontIndirectW(&lf);
-  Register(L"FloorMain", FrameProc, LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAIN)));
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAIN));
+  Register(L"FloorApplication", FrameProc, icon);
+  Register(L"FloorTimer", FrameProc, nullptr);
+  Register(L"FloorMain", FrameProc, icon);
   Register(L"FloorDialog", FrameProc, nullptr);
   Register(L"FloorPanel", PanelProc, nullptr);
 
-  HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                 instance, nullptr);
-  HWND main = Make(L"FloorMain", layout::kMainWindow, false, tooltip);
-  Make(L"FloorDialog", layout::kHelpWindow, true);
-  Make(L"FloorDialog", layout::kAboutWindow, true);
-  SetTimer(main, 1, 1, nullptr);
+  HWND application = CreateWindowExW(0, L"FloorApplication", L"Tarvelle " TARVELLE_VERSION_W,
+                                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, GetSystemMetrics(SM_CXSCREEN) / 2,
+                                     GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, nullptr);
+  HWND timer = CreateWindowExW(0, L"FloorTimer", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  HWND main = Make(L"FloorMain", layout::kMainWindow, false, application, true);
+  Make(L"FloorDialog", layout::kHelpWindow, true, application);
+  Make(L"FloorDialog", layout::kAboutWindow, true, application);
+  SetTimer(timer, 1, 1, nullptr);
+  SetWindowPos(application, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   ShowWindow(main, SW_SHOW);
   SetFocus(GetDlgItem(main, layout::IDC_BTNCONF));
 
