@@ -151,7 +151,9 @@ double StartOnce(const std::wstring& path, const wchar_t* className) {
 }
 
 void Startup() {
-  constexpr int kRuns = 7;
+  // Interleaved, so load from elsewhere falls on all alike; 15 of each, since on a shared machine
+  // a median of 7 moved by a tenth from run to run.
+  constexpr int kRuns = 15;
   // Unmeasured first starts: they fill the caches for the runs that follow, for both alike.
   StartOnce(kTarvelle, L"TFormPrincipal");
   StartOnce(kBare, L"BareWindow");
@@ -165,13 +167,13 @@ void Startup() {
     f.push_back(StartOnce(kFloor, L"FloorMain"));
   }
   const double mt = Median(t), mb = Median(b), ms = Median(s), mf = Median(f), ratio = mt / mb;
-  Row("Start-up to window ready, Tarvelle.exe (median of 7)", Format("%.1f ms", 1000 * mt), "", "");
-  Row("Start-up to window ready, bare window (median of 7)", Format("%.1f ms", 1000 * mb), "", "");
+  Row("Start-up to window ready, Tarvelle.exe (median of 15)", Format("%.1f ms", 1000 * mt), "", "");
+  Row("Start-up to window ready, bare window (median of 15)", Format("%.1f ms", 1000 * mb), "", "");
   Row("Start-up ratio, Tarvelle / bare", Format("%.2f", ratio), "≤ 1.2", Met(ratio <= 1.2));
-  Row("Start-up, bare window with Tarvelle's manifest and common controls (median of 7)",
+  Row("Start-up, bare window with Tarvelle's manifest and common controls (median of 15)",
       Format("%.1f ms", 1000 * ms), "", "");
   Row("Start-up ratio, Tarvelle / that styled bare window", Format("%.2f", mt / ms), "", "");
-  Row("Start-up, the same windows and controls by direct CreateWindowExW calls (median of 7)",
+  Row("Start-up, the same windows and controls by direct CreateWindowExW calls (median of 15)",
       Format("%.1f ms", 1000 * mf), "", "");
   Row("Start-up ratio, Tarvelle / those direct calls: the layer's own cost", Format("%.2f", mt / mf), "≤ 1.05",
       Met(mt / mf <= 1.05));
