@@ -85,8 +85,6 @@ std::string Utf8(const std::wstring& text) {
   return bytes;
 }
 
-namespace {
-
 // A child whose standard output and error are read as they come, until it ends; killed if it is
 // still running when the object goes.
 class Captured {
@@ -126,6 +124,13 @@ class Captured {
 
   HANDLE Process() const { return process_.get(); }
 
+  void Kill() {
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 9);
+      WaitForSingleObject(process_.get(), INFINITE);
+    }
+  }
+
   Outcome Finish() {
     if (WaitForSingleObject(process_.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
       TerminateProcess(process_.get(), 99);
@@ -144,6 +149,8 @@ class Captured {
   std::thread outReader_, errReader_;
   Outcome outcome_{};
 };
+
+namespace {
 
 bool ReadChild(HANDLE process, const void* at, void* into, SIZE_T size) {
   SIZE_T got = 0;
@@ -238,39 +245,13 @@ Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRan
   return child.Finish();
 }
 
-Started::Started(const std::vector<std::wstring>& args) {
-  std::wstring commandLine = CommandLine(args);
-  const win::UniqueFile input = Nowhere(GENERIC_READ), output = Nowhere(GENERIC_WRITE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.get();
-  startup.hStdOutput = startup.hStdError = output.get();
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-    throw std::runtime_error("CreateProcessW");
-  process_.reset(info.hProcess);
-  const win::UniqueHandle thread(info.hThread);
-}
+Started::Started(const std::vector<std::wstring>& args)
+    : nowhere_(Nowhere(GENERIC_WRITE)), child_(std::make_unique<Captured>(args, nowhere_.get(), 0)) {}
 
 Started::~Started() { Kill(); }
 
-DWORD Started::Wait() {
-  if (WaitForSingleObject(process_.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "Tarvelle-cli did not end in time";
-    Kill();
-    return 99;
-  }
-  DWORD code = 99;
-  GetExitCodeProcess(process_.get(), &code);
-  return code;
-}
+DWORD Started::Wait() { return child_->Finish().exitCode; }
 
-void Started::Kill() {
-  if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_.get(), 9);
-    WaitForSingleObject(process_.get(), INFINITE);
-  }
-}
+void Started::Kill() { child_->Kill(); }
 
 }  // namespace cli_testing

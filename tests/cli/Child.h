@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRan
 
 std::string Utf8(const std::wstring& text);
 
+class Captured;
+
 // A child left to run while the test goes on: presses at the same moment, kills at any moment.
 // Its output goes nowhere; it is killed on the way out if it still runs.
 class Started {
@@ -39,7 +42,8 @@ class Started {
   void Kill();
 
  private:
-  win::UniqueHandle process_;
+  win::UniqueFile nowhere_;  // where its output goes
+  std::unique_ptr<Captured> child_;
 };
 
 }  // namespace cli_testing

@@ -99,7 +99,7 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
   EXPECT_EQ(Leftovers(folder), std::vector<std::wstring>{}) << "temporary files outlived the next press";
 }
 
-// On a small file system of its own, mounted by the test run (tests/e2e/small-disk) where it may.
+// On a small file system of its own, mounted by the test run (tests/shared/small-disk) where it may.
 TEST(Faults, AFullDiskGivesTheErrorBoxAndKeepsTheOldFile) {
   const std::wstring disk = test_files::MadeForTheRun(L"TARVELLE_SMALL_DISK", L"mounted");
   if (disk.empty()) GTEST_SKIP() << "no small file system mounted: mounting one needs root";
