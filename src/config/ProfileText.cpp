@@ -1,6 +1,8 @@
 #include "config/ProfileText.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "config/Ascii.h"
 
@@ -245,15 +247,28 @@ struct Span {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Header lines are found by their "[", with only blanks before it back to a line end: the
-// scan for it runs at the speed of memchr, which a large file needs.
+// The next "[" from `from`, or the size when there is none. Eight bytes at a time: the C
+// run-time the Windows build gets searches a byte at a time, and a large file is mostly not "[".
+std::size_t NextBracket(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kBrackets = kOnes * '[';
+  for (; from + 8 <= text.size(); from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + from, 8);
+    const std::uint64_t x = word ^ kBrackets;  // a zero byte where a "[" is
+    if ((x - kOnes) & ~x & kHighs) break;
+  }
+  while (from < text.size() && text[from] != '[') ++from;
+  return from;
+}
+
+// Header lines are found by their "[", with only blanks before it back to a line end.
 std::optional<Span> SectionSpan(std::string_view content, std::u16string_view section) {
   const ByteUnits units(content);
   const std::u16string wanted = ByteUnits::FromCaller(section);
   const std::u16string_view name = TrimBlanks(wanted);
   std::optional<Span> span;
-  for (std::size_t bracket = content.find('['); bracket != std::string_view::npos;
-       bracket = content.find('[', bracket + 1)) {
+  for (std::size_t bracket = NextBracket(content, 0); bracket < content.size();
+       bracket = NextBracket(content, bracket + 1)) {
     std::size_t lineStart = bracket;
     while (lineStart > 0 && IsBlank(static_cast<unsigned char>(content[lineStart - 1]))) --lineStart;
     if (lineStart > 0 && !IsLineEnd(content[lineStart - 1])) continue;
@@ -261,10 +276,16 @@ std::optional<Span> SectionSpan(std::string_view content, std::u16string_view se
       span->end = lineStart;
       return span;
     }
-    std::size_t end = bracket + 1;
-    while (end < content.size() && !IsLineEnd(content[end])) ++end;
+    // Most headers are told apart by the byte just past a name of this length: a name that
+    // starts at once must end there.
+    const std::size_t past = bracket + 1 + name.size();
+    if (bracket + 1 < content.size() && !IsBlank(static_cast<unsigned char>(content[bracket + 1])) &&
+        past < content.size() && content[past] != ']' && !IsLineEnd(content[past]) &&
+        !IsBlank(static_cast<unsigned char>(content[past])))
+      continue;
+    // The name runs to the "]", or to the line end where there is none.
     std::size_t close = bracket + 1;
-    while (close < end && content[close] != ']') ++close;
+    while (close < content.size() && content[close] != ']' && !IsLineEnd(content[close])) ++close;
     if (SameName(units, bracket + 1, close, name)) span = Span{lineStart, content.size()};
   }
   return span;
