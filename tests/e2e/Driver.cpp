@@ -23,9 +23,12 @@ void BecomeDpiAware() {
 }
 
 // The build passes the program's path as the build system sees it; under Wine a Unix path
-// is reached through drive Z:.
+// is reached through drive Z:. TARVELLE_E2E_PROGRAM names another, such as the shipped one.
 std::wstring ProgramPath() {
   std::wstring path = L"" TARVELLE_EXE;
+  wchar_t other[MAX_PATH] = L"";
+  const DWORD length = GetEnvironmentVariableW(L"TARVELLE_E2E_PROGRAM", other, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) path = other;
   if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
