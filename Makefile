@@ -1,11 +1,12 @@
 # make        builds build/x86/Tarvelle.exe, build/x64/Tarvelle.exe and the native tests
 # make run    starts the program under Wine
-# make test   builds and runs every test
+# make test   builds and runs every test, test-x86 too
+# make dist   writes the release zip into dist/
 BUILD   := build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   := cmake -S . -G "Unix Makefiles" -Wno-dev
 
-.PHONY: all setup run test clean fuzz
+.PHONY: all setup run test test-here clean fuzz dist test-x86
 
 all: setup
 	@[ -f $(BUILD)/x86/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
@@ -19,9 +20,28 @@ all: setup
 setup:
 	@scripts/setup
 
-# Then fails if the run left anything in the machine's root folder or in the home folder.
+# Every test, here and on the emulated 32-bit machine; then fails if the run left anything in
+# the machine's root folder or in the home folder.
 test: all
-	scripts/leftovers scripts/wine-session $(BUILD) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/leftovers $(MAKE) --no-print-directory test-here test-x86
+
+# The tests that run on this machine: native, and the 64-bit build under Wine.
+test-here: all
+	scripts/wine-session $(BUILD) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The release: the 32-bit programs with LISEZMOI.txt and SHA256SUMS, the same bytes from
+# every build of one commit.
+dist: setup
+	@[ -f $(BUILD)/x86/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
+	cmake --build $(BUILD)/x86 -j $(JOBS)
+	scripts/dist $(BUILD)/x86 dist
+
+# The zip's programs on an emulated 32-bit machine, worked by 32-bit builds of the companion's
+# tests and of the end-to-end driver. The machine's image is made once, in the user's cache.
+test-x86: all dist
+	@[ -f $(BUILD)/x86-tests/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86-tests -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake
+	cmake --build $(BUILD)/x86-tests -j $(JOBS) --target cli_tests e2e_tests e2e_shots
+	tests/x86/run $(BUILD) dist/$(shell scripts/dist --name)
 
 run: all
 	scripts/run $(BUILD)

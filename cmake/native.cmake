@@ -11,3 +11,7 @@ add_test(NAME pe_imports
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-pe ${TARVELLE_BUILD_ROOT})
 add_test(NAME fuzz_profile_short COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --short)
 add_test(NAME pictures COMMAND ${CMAKE_SOURCE_DIR}/tools/make-pictures/make-pictures --check)
+# The release zip built twice in clean folders must come out the same bytes.
+add_test(NAME dist_reproducible
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/reproducible ${TARVELLE_BUILD_ROOT}/reproducible)
+set_tests_properties(dist_reproducible PROPERTIES TIMEOUT 1800)

@@ -5,8 +5,9 @@ option(TARVELLE_TESTS "Build the Windows tests" ON)
 set(WIN_DEFINITIONS UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
     # Built for Windows XP: anything newer is looked up at run time.
     _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600)
+# No link time in the PE header, so two builds of one commit are the same bytes.
 set(WIN_LINK_OPTIONS -static -static-libgcc -static-libstdc++
-    -Wl,--gc-sections -Wl,--nxcompat -Wl,--dynamicbase)
+    -Wl,--gc-sections -Wl,--nxcompat -Wl,--dynamicbase -Wl,--no-insert-timestamp)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,1
        -Wl,--major-os-version,5 -Wl,--minor-os-version,1 -Wl,--large-address-aware)
@@ -35,7 +36,9 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} ${RC_MACHINE_FLAGS} -I${CMAKE_SOURCE_DIR}/
 set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <FLAGS> <SOURCE> <OBJECT>")
 
 target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
-target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-sections)
+# Nor the folders it was built in, wherever a file name reaches the code.
+target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-sections
+                       -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
 # The profile-file accessor, the press that writes through it and the platform's exception
 # family: all the console companion needs, with no window.

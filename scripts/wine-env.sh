@@ -4,9 +4,14 @@
 # always $WINEPREFIX as the caller has set it.
 
 # The 64-bit loader and server: Debian keeps them under /usr/lib/wine, out of PATH; other
-# systems put them on PATH.
-if [ -x /usr/lib/wine/wine64 ]; then wine_loader=/usr/lib/wine/wine64; else wine_loader=wine64; fi
-if [ -x /usr/lib/wine/wineserver64 ]; then wine_server=/usr/lib/wine/wineserver64; else wine_server=wineserver; fi
+# systems put them on PATH. A 32-bit Debian, such as the emulated machine of the 32-bit
+# checks, has only the 32-bit ones.
+if [ -x /usr/lib/wine/wine64 ]; then wine_loader=/usr/lib/wine/wine64
+elif [ -x /usr/lib/wine/wine ]; then wine_loader=/usr/lib/wine/wine
+else wine_loader=wine64; fi
+if [ -x /usr/lib/wine/wineserver64 ]; then wine_server=/usr/lib/wine/wineserver64
+elif [ -x /usr/lib/wine/wineserver32 ]; then wine_server=/usr/lib/wine/wineserver32
+else wine_server=wineserver; fi
 
 # Makes the prefix with the given loader and waits until Wine has finished writing it.
 # usage: wine_make_prefix LOADER [DLL_OVERRIDES]

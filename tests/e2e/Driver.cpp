@@ -15,6 +15,14 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return static_cast<LRESULT>(result);
 }
 
+// The program the build made, unless TARVELLE_E2E_PROGRAM gives the Windows path of another,
+// such as the shipped one.
+std::wstring ProgramPath() {
+  wchar_t other[MAX_PATH] = L"";
+  const DWORD length = GetEnvironmentVariableW(L"TARVELLE_E2E_PROGRAM", other, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(other, length) : WindowsPath(TARVELLE_EXE);
+}
+
 struct Collected {
   const wchar_t* className;
   std::vector<HWND> windows;
@@ -139,7 +147,7 @@ DWORD Child::ExitCode() const {
   return code;
 }
 
-Program::Program(const std::wstring& workingFolder) : Child(WindowsPath(TARVELLE_EXE), std::wstring(), workingFolder) {
+Program::Program(const std::wstring& workingFolder) : Child(ProgramPath(), std::wstring(), workingFolder) {
   // Measured in real pixels at any dpi, as the program itself lays out.
   static const bool aware = (win::BecomeDpiAware(), true);
   (void)aware;

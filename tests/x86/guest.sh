@@ -1,0 +1,49 @@
+# What the host side of the 32-bit checks shares: where the guest image is kept and how the
+# emulated machine is started. Sourced, not run:  . tests/x86/guest.sh
+
+x86_dir=$(cd "$(dirname "$0")" && pwd)
+
+# The one thing these checks keep outside the clone, so that every clone on the machine
+# shares it: the guest image, in a folder named after what went into it.
+guest_cache() {
+  echo "${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/tarvelle"
+}
+
+# The image's name: its package list and the steps that make it.
+guest_key() {
+  cat "$x86_dir/packages" "$x86_dir/guest-image" "$x86_dir/initrd-init" "$x86_dir/stage-two" |
+    sha256sum | cut -c1-16
+}
+
+# Boots the machine on a root disk with a job disk holding the folder JOB, whose file "task"
+# the guest runs; what the guest leaves in /job/out is copied into OUT. Gives up after
+# MINUTES. The console goes to CONSOLE.
+# usage: guest_boot IMAGE_DIR ROOT_DISK ROOT_FORMAT JOB OUT MINUTES CONSOLE
+guest_boot() {
+  image=$1 disk=$2 format=$3 job=$4 out=$5 minutes=$6 console=$7
+  cp "$x86_dir/guest-init" "$job/guest-init"
+  rm -rf "$job/out"
+  jobdisk="$out.disk"
+  size=$(du -sm "$job" | cut -f1)
+  rm -f "$jobdisk"
+  truncate -s "$((size + 512))M" "$jobdisk"
+  mke2fs -q -F -t ext4 -O ^has_journal -L job -d "$job" "$jobdisk"
+  # No KVM here: the machine is emulated. Its SMAP emulation faults on a user-mode iret,
+  # which every Wine process makes, so the CPU goes without SMAP.
+  rc=0
+  timeout --foreground "${minutes}m" qemu-system-i386 -accel tcg -cpu max,smap=off -smp 2 -m 2048 \
+    -nodefaults -no-reboot -display none -monitor none -serial "file:$console" \
+    -kernel "$image/vmlinuz" -initrd "$image/initrd.img" -append "console=ttyS0 panic=1 quiet" \
+    -drive "file=$disk,if=virtio,format=$format,cache=unsafe" \
+    -drive "file=$jobdisk,if=virtio,format=raw,cache=unsafe" || rc=$?
+  [ "$rc" -eq 124 ] && echo "guest: still running after $minutes minutes; stopped" >&2
+  rm -rf "$out"
+  mkdir -p "$out"
+  debugfs -R "rdump /out $out" "$jobdisk" >/dev/null 2>&1 || true
+  rm -f "$jobdisk"
+  if [ -d "$out/out" ]; then
+    for f in "$out"/out/* "$out"/out/.[!.]*; do [ -e "$f" ] && mv "$f" "$out/"; done
+    rmdir "$out/out"
+  fi
+  return "$rc"
+}
