@@ -162,6 +162,19 @@ bool WriteChild(HANDLE process, void* at, const void* bytes, SIZE_T size) {
   return WriteProcessMemory(process, at, bytes, size, &put) && put == size && FlushInstructionCache(process, at, size);
 }
 
+// The three registers a stop works with, whichever the machine.
+#ifdef _WIN64
+using Register = DWORD64;
+Register& Next(CONTEXT& c) { return c.Rip; }
+Register& Stack(CONTEXT& c) { return c.Rsp; }
+Register& Returned(CONTEXT& c) { return c.Rax; }
+#else
+using Register = DWORD;
+Register& Next(CONTEXT& c) { return c.Eip; }
+Register& Stack(CONTEXT& c) { return c.Esp; }
+Register& Returned(CONTEXT& c) { return c.Eax; }
+#endif
+
 }  // namespace
 
 Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console) { return Captured(args, console, 0).Finish(); }
@@ -208,7 +221,7 @@ Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRan
         win::UniqueHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId));
         CONTEXT context{};
         context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
-        DWORD64 returnTo = 0;
+        Register returnTo = 0;
         // The byte the stop took the place of is this process's byte at the same place.
         if (!thread || !WriteChild(child.Process(), stop, stop, 1) || !GetThreadContext(thread.get(), &context)) {
           ADD_FAILURE() << "cannot go on from a stop in the child";
@@ -216,13 +229,13 @@ Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRan
         }
         if (next == 0) {
           // Resumed where it stopped, with the allocator's stop set in turn.
-          context.Rip = reinterpret_cast<DWORD64>(stop);
+          Next(context) = reinterpret_cast<Register>(stop);
           if (WriteChild(child.Process(), allocate, &kBreakpoint, 1)) next = 1;
-        } else if (ReadChild(child.Process(), reinterpret_cast<void*>(context.Rsp), &returnTo, sizeof returnTo)) {
+        } else if (ReadChild(child.Process(), reinterpret_cast<void*>(Stack(context)), &returnTo, sizeof returnTo)) {
           // This allocation returns nothing, as when no memory is left; the next ones succeed.
-          context.Rip = returnTo;
-          context.Rsp += sizeof returnTo;
-          context.Rax = 0;
+          Next(context) = returnTo;
+          Stack(context) += sizeof returnTo;
+          Returned(context) = 0;
           memoryRanOut = true;
           next = 2;
         }
