@@ -303,32 +303,29 @@ std::string SetKey(std::string_view content, std::u16string_view section, std::u
   return SetKeyIn(content, ByteUnits(content), section, key, value);
 }
 
-std::string SetKeys(std::string_view content, std::u16string_view section, const KeyValues& keys) {
+Change KeysChange(std::string_view content, std::u16string_view section, const KeyValues& keys) {
   const auto inTurn = [&](std::string text, std::size_t from) {
     for (std::size_t k = from; k < keys.size(); ++k) text = SetKey(text, section, keys[k].first, keys[k].second);
     return text;
   };
-  // UTF-16 files are small and rare: each key the long way.
-  if (keys.empty() || IsUtf16(content)) return inTurn(std::string(content), 0);
-  std::string_view text = content;
-  std::string made;
-  std::size_t first = 0;
-  std::optional<Span> span = SectionSpan(text, section);
-  if (!span) {
-    // The first key makes the section at the end; the others need look no further back.
-    made = SetKey(content, section, keys[0].first, keys[0].second);
-    first = 1;
-    span = SectionSpan(std::string_view(made).substr(content.size()), section);
-    if (!span) return inTurn(std::move(made), first);
-    span = Span{content.size() + span->begin, content.size() + span->end};
-    text = made;
-  }
-  const std::string part = inTurn(std::string(text.substr(span->begin, span->end - span->begin)), first);
+  // UTF-16 files are small and rare: each key the long way, over the whole text.
+  if (IsUtf16(content)) return {0, content.size(), inTurn(std::string(content), 0)};
+  if (keys.empty()) return {0, 0, std::string()};
+  if (const std::optional<Span> span = SectionSpan(content, section))
+    return {span->begin, span->end, inTurn(std::string(content.substr(span->begin, span->end - span->begin)), 0)};
+  // The section is added at the end, after a line end where the last line has none: only the
+  // last byte tells that, so the first key is set on it alone, and the others after it.
+  const std::size_t last = content.empty() ? 0 : content.size() - 1;
+  std::string added = SetKey(content.substr(last), section, keys[0].first, keys[0].second).substr(content.size() - last);
+  return {content.size(), content.size(), inTurn(std::move(added), 1)};
+}
+
+std::string Applied(std::string_view content, const Change& change) {
   std::string out;
-  out.reserve(text.size() - (span->end - span->begin) + part.size());
-  out.append(text.substr(0, span->begin));
-  out += part;
-  out.append(text.substr(span->end));
+  out.reserve(content.size() - (change.end - change.begin) + change.text.size());
+  out.append(content.substr(0, change.begin));
+  out += change.text;
+  out.append(content.substr(change.end));
   return out;
 }
 

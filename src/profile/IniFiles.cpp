@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <string_view>
+
 #include "config/Paths.h"
 #include "config/ProfileText.h"
 #include "profile/Files.h"
@@ -64,7 +67,8 @@ bool Refused(DWORD error) {
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-using Edit = std::function<std::string(const std::string&)>;
+using tarvelle::profile::Change;
+using Edit = std::function<Change(const std::string&)>;
 
 enum class Step { Done, Again, Failed };
 
@@ -130,9 +134,16 @@ class NewText {
   explicit operator bool() const { return static_cast<bool>(file_); }
   HANDLE Handle() const { return file_.get(); }
   const std::wstring& Path() const { return path_; }
-  // Written, flushed and closed, with the attributes it is to have: false when any of it failed.
-  bool Fill(const std::string& text, DWORD attributes) {
-    bool ok = files::WriteAt(file_.get(), 0, text) && FlushFileBuffers(file_.get());
+  // The text, in the pieces it comes in, written, flushed and closed, with the attributes it is
+  // to have: false when any of it failed.
+  bool Fill(std::initializer_list<std::string_view> pieces, DWORD attributes) {
+    bool ok = true;
+    ULONGLONG at = 0;
+    for (std::string_view piece : pieces) {
+      ok = ok && files::WriteAt(file_.get(), at, piece);
+      at += piece.size();
+    }
+    ok = ok && FlushFileBuffers(file_.get());
     ok = file_.reset() && ok;
     return ok && SetFileAttributesW(path_.c_str(), attributes);
   }
@@ -149,7 +160,7 @@ enum class Replaced { Done, Again, Failed, InPlace };
 // file or the new one, whole. The target is closed first, which an open file's replacement
 // needs on Windows, and compared with what was read once more just before.
 Replaced ReplaceByRename(Opened& opened, const std::wstring& where, const Facts& read, const std::string& content,
-                         const std::string& updated) {
+                         const Change& change) {
   NewText text(where);
   // No file may be made here (a folder where only the file may be written, a name too long
   // for the system): the file itself may still be written.
@@ -160,7 +171,11 @@ Replaced ReplaceByRename(Opened& opened, const std::wstring& where, const Facts&
   if (!wanted.SameAs(files::Security(text.Handle())) &&
       !(wanted.ApplyTo(text.Handle()) && wanted.SameAs(files::Security(text.Handle()))))
     return Replaced::InPlace;
-  if (!text.Fill(updated, (read.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE)) return Replaced::Failed;
+  // Written from the text read and the change, in place of a second copy of a large file.
+  const std::string_view old = content;
+  if (!text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
+                 (read.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE))
+    return Replaced::Failed;
   opened.file.reset();
   for (int attempt = 1;; ++attempt) {
     if (!Unchanged(where, read, content)) return Replaced::Again;
@@ -193,10 +208,10 @@ Step PressNew(const std::wstring& path, const Edit& edit) {
   if (files::OpenToLook(path)) return Step::Again;
   if (GetLastError() != ERROR_FILE_NOT_FOUND) return Step::Failed;
   DeleteFileW(paths::SideFilePath(full, paths::SideFile::NewText).c_str());
-  const std::string text = edit(std::string());
+  const std::string text = edit(std::string()).text;
   if (BeforeCommit()) BeforeCommit()(path);
   NewText made(full);
-  if (!made || !made.Fill(text, FILE_ATTRIBUTE_ARCHIVE)) return Step::Failed;
+  if (!made || !made.Fill({text}, FILE_ATTRIBUTE_ARCHIVE)) return Step::Failed;
   for (int attempt = 1;; ++attempt) {
     if (CreateHardLinkW(full.c_str(), made.Path().c_str(), nullptr)) return Step::Done;
     const DWORD error = GetLastError();
@@ -246,14 +261,14 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
   if (!(facts->identity == seen->identity)) return Step::Again;  // another file took the name meanwhile
   const std::optional<std::string> content = files::ReadAll(opened.file.get());
   if (!content) return Step::Again;  // another program is writing it: never edit a short read
-  const std::string updated = edit(*content);
-  if (updated == *content) return Step::Done;
+  const Change change = edit(*content);
+  if (std::string_view(*content).substr(change.begin, change.end - change.begin) == change.text) return Step::Done;
   if (BeforeCommit()) BeforeCommit()(path);
 
   // Renaming a new file onto one of several names would part it from the others, and a program
   // holding the file open for writing refuses the rename for as long as it holds it.
   if (mayRename && facts->links == 1 && !opened.shared) {
-    switch (ReplaceByRename(opened, where, *facts, *content, updated)) {
+    switch (ReplaceByRename(opened, where, *facts, *content, change)) {
       case Replaced::Done: return Step::Done;
       case Replaced::Again: return Step::Again;
       case Replaced::Failed: return Step::Failed;
@@ -269,7 +284,8 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
     }
   }
   if (opened.shared && !files::Holds(opened.file.get(), *content)) return Step::Again;
-  if (!RewriteInPlace(opened.file.get(), where, *facts, *content, updated)) return Step::Failed;
+  if (!RewriteInPlace(opened.file.get(), where, *facts, *content, tarvelle::profile::Applied(*content, change)))
+    return Step::Failed;
   MarkArchived(where, facts->attributes);
   return Step::Done;
 }
@@ -331,7 +347,7 @@ void TIniFile::PretendFinalPathsFail(bool fail) { FinalPathsFail() = fail; }
 void TIniFile::WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues) {
   tarvelle::profile::KeyValues keys;
   for (const auto& [ident, value] : IdentsAndValues) keys.emplace_back(Utf16(ident), Utf16(value));
-  const auto edit = [&](const std::string& text) { return tarvelle::profile::SetKeys(text, Utf16(Section), keys); };
+  const auto edit = [&](const std::string& text) { return tarvelle::profile::KeysChange(text, Utf16(Section), keys); };
   Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Press(fileName_, edit); });
 }
 
