@@ -43,8 +43,8 @@ std::size_t FirstDifference(std::string_view a, std::string_view b) {
   return i;
 }
 
-std::uint64_t Hash(std::string_view bytes, std::uint64_t seed) {
-  std::uint64_t h = Mix(seed ^ 0x9E3779B97F4A7C15ull ^ bytes.size());
+std::uint64_t Hash(std::string_view bytes, std::uint64_t basis) {
+  std::uint64_t h = Mix(basis ^ 0x9E3779B97F4A7C15ull ^ bytes.size());
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word;

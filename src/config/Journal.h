@@ -30,7 +30,7 @@ struct Header {
 std::size_t FirstDifference(std::string_view a, std::string_view b);
 
 // A fast checksum against torn or stale bytes, not against anyone's design.
-std::uint64_t Hash(std::string_view bytes, std::uint64_t seed = 0);
+std::uint64_t Hash(std::string_view bytes, std::uint64_t basis = 0);
 
 // A journal is written as Begin(header), the saved bytes, then End(those bytes): three writes
 // of the file, so the saved bytes need not be copied.

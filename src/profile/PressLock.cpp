@@ -18,8 +18,8 @@ std::wstring LockName(const std::wstring& finalPath) {
                  static_cast<int>(folded.size()));
   const std::string_view bytes(reinterpret_cast<const char*>(folded.data()), folded.size() * sizeof(wchar_t));
   std::wstring name = L"Local\\Tarvelle-press-";
-  for (const unsigned long long seed : {1ull, 2ull}) {
-    const unsigned long long digest = tarvelle::journal::Hash(bytes, seed);
+  for (const unsigned long long basis : {1ull, 2ull}) {
+    const unsigned long long digest = tarvelle::journal::Hash(bytes, basis);
     for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(digest >> shift) & 0xF];
   }
   return name;
