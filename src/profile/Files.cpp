@@ -121,6 +121,18 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+std::wstring FinalPathOfNew(const std::wstring& full) {
+  const std::wstring folder = tarvelle::paths::DirectoryOf(full);
+  if (folder.empty()) return full;
+  const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const std::optional<std::wstring> final = opened ? FinalPath(opened.get()) : std::nullopt;
+  if (!final || final->empty()) return full;
+  const std::wstring name = full.substr(folder.size());
+  return final->back() == L'\\' ? *final + name : *final + L'\\' + name;
+}
+
 Security::Security(HANDLE file) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_, nullptr,

@@ -46,6 +46,9 @@ std::optional<std::wstring> FinalPath(HANDLE file);
 bool FinalPathsKnown();
 // The path made absolute, for a file that is not there yet.
 std::wstring FullPath(const std::wstring& path);
+// Where a file not there yet will really be, once made by this absolute path: its folder
+// followed to where that is, and its name. The path as it is when the system can't say.
+std::wstring FinalPathOfNew(const std::wstring& full);
 
 // Who owns a file and who may use it, as far as its volume keeps such things.
 class Security {

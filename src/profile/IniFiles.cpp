@@ -202,25 +202,28 @@ Step ThereAfterAll(const std::wstring& path) {
 // there by then, a link included: a hard link to the new text, or where the volume has none,
 // a rename that replaces nothing.
 Step PressNew(const std::wstring& path, const Edit& edit) {
+  // Where the file will be, named as a press that finds it there will name it, so both take
+  // the same lock, and this one's new text is where that one looks for leftovers.
   const std::wstring full = files::FullPath(path);
-  const PressLock lock(full);
+  const std::wstring where = FinalPathsFail() ? full : files::FinalPathOfNew(full);
+  const PressLock lock(where);
   if (!lock.Held()) return Step::Failed;
   if (files::OpenToLook(path)) return Step::Again;
   if (GetLastError() != ERROR_FILE_NOT_FOUND) return Step::Failed;
-  DeleteFileW(paths::SideFilePath(full, paths::SideFile::NewText).c_str());
+  DeleteFileW(paths::SideFilePath(where, paths::SideFile::NewText).c_str());
   const std::string text = edit(std::string()).text;
   if (BeforeCommit()) BeforeCommit()(path);
-  NewText made(full);
+  NewText made(where);
   if (!made || !made.Fill({text}, FILE_ATTRIBUTE_ARCHIVE)) return Step::Failed;
   for (int attempt = 1;; ++attempt) {
-    if (CreateHardLinkW(full.c_str(), made.Path().c_str(), nullptr)) return Step::Done;
+    if (CreateHardLinkW(where.c_str(), made.Path().c_str(), nullptr)) return Step::Done;
     const DWORD error = GetLastError();
     if (NameTaken(error)) return ThereAfterAll(path);
     if (!Refused(error) || attempt == kRenameTries) break;
     Sleep(kRenamePauseMs);
   }
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(made.Path().c_str(), full.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (MoveFileExW(made.Path().c_str(), where.c_str(), MOVEFILE_WRITE_THROUGH)) {
       made.Keep();
       return Step::Done;
     }

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "Support.h"
 #include "win/Handles.h"
+#include "win/Lookup.h"
 #include "profile/IniFiles.h"
+#include "profile/PressLock.h"
 #include "profile/SysUtils.h"
 #include "config/Journal.h"
 #include "config/ProfileText.h"
@@ -254,6 +258,51 @@ TEST(IniFileStaysTheSameFile, ASymbolicLinkIsFollowedToTheFileItNames) {
     EXPECT_EQ(test_files::EntriesOf(root + L"\\links"), links);
     EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), reals);
   }
+}
+
+// Where the system says a folder really is, as a press of a file already there would hear it
+// of that file's own folder.
+std::wstring FinalPathOfFolder(const std::wstring& folder) {
+  const win::UniqueFile handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  const auto getFinalPath = win::Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+  std::wstring path(1024, L'\0');
+  const DWORD length = handle && getFinalPath ? getFinalPath(handle.get(), &path[0], 1024, 0) : 0;
+  if (length == 0 || length >= path.size()) return L"";
+  path.resize(length);
+  return path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
+}
+
+// A press that makes the file through a linked folder takes its turn with the presses that
+// will find the file where it really is: they share one lock.
+TEST(IniFileStaysTheSameFile, AFileMadeThroughALinkedFolderTakesTurnsWithPressesOfWhereItIs) {
+  const std::wstring root = UnixFiles(L"links");
+  if (root.empty()) GTEST_SKIP() << "no symbolic link made for this run (tests/win/unix-files)";
+  const std::wstring through = root + L"\\via\\turns.ini", real = root + L"\\real\\turns.ini";
+  const std::wstring realFolder = FinalPathOfFolder(root + L"\\real");
+  if (realFolder.empty() || FinalPathOfFolder(root + L"\\via") != realFolder)
+    GTEST_SKIP() << "the system does not say where the linked folder leads";
+  const std::wstring lockedAs = realFolder + L"\\turns.ini";
+  const win::UniqueHandle taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<bool> held{false}, released{false};
+  // Another press of the real path, holding its lock for a while.
+  std::thread other([&] {
+    const win::PressLock lock(lockedAs);
+    held = lock.Held();
+    SetEvent(taken.get());
+    Sleep(300);
+    released = true;
+  });
+  WaitForSingleObject(taken.get(), INFINITE);
+  EXPECT_NO_THROW(TIniFile(through).WriteStrings(L"setup", {{L"wm", L"6"}, {L"grmode", L"2"}}));
+  const bool pressWaited = released;
+  other.join();
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(pressWaited) << "the file was made while another press of it held its lock";
+  EXPECT_EQ(ReadBytes(real), "[setup]\r\nwm=6\r\ngrmode=2\r\n");
+  DeleteFileW(real.c_str());
 }
 
 // The platform's writer makes the file a link names; the link stays a link.
