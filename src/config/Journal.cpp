@@ -7,7 +7,7 @@ namespace {
 
 constexpr char kStart[8] = {'T', 'V', 'J', 'O', 'U', 'R', 'N', '1'};
 constexpr char kFinish[8] = {'T', 'V', 'J', 'E', 'N', 'D', '0', '1'};
-// Magic, volume, six 64-bit numbers (index, three sizes and offsets, the hash, the saved
+// Magic, volume, six 64-bit numbers (index, old size, new size, offset, the hash, the saved
 // size) and the hash of all that.
 constexpr std::size_t kBeginSize = 8 + 4 + 6 * 8 + 8;
 constexpr std::size_t kEndSize = 8 + 8;
