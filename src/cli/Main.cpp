@@ -98,7 +98,7 @@ int Run(int argc, wchar_t* argv[]) {
       cli::WriteText(out, cli::VersionText());
       return cli::kDone;
     case cli::Command::Refused:
-      cli::WriteText(err, command.problem + L"\r\n" + cli::UsageText());
+      cli::WriteText(err, command.problem + L"\r\n" + cli::SeeHelpText());
       return cli::kBadUsage;
     case cli::Command::Run:
       return Write(command.choice, file);

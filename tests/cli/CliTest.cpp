@@ -36,9 +36,16 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.comp
 constexpr auto E16 = Edition::Bits16, E32 = Edition::Bits32;
 constexpr auto First = Driver::First, Standard = Driver::Standard, WinG = Driver::WinG;
 const char kUsage[] = "Usage : Tarvelle-cli --edition";
+const char kSeeHelp[] = "Pour en savoir plus : Tarvelle-cli --help\r\n";
 
 // The line that names the file, after everything said about it.
 std::string FileLine(const std::wstring& path) { return Utf8(L"Fichier : " + path + L"\r\n"); }
+
+bool GivesFolder(const Args& args) {
+  for (const std::wstring& a : args)
+    if (a == L"--dir" || a.rfind(L"--dir=", 0) == 0) return true;
+  return false;
+}
 
 // The child starts in its parent's current folder: the test's own folder, for the object's life.
 class InFolder {
@@ -101,6 +108,13 @@ const WriteRow kWriteRows[] = {
     {{L"--colours", L"16M", L"--driver", L"STANDARD", L"--edition", L"32"}, WriteFor(E32, Standard, Colours::C16M),
      Colours::C16M},
     {{L"--edition", L"32", L"--driver", L"wing"}, WriteFor(E32, WinG, Colours::C256), Colours::C16M},
+    // The other spelling of --colours, in both forms.
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colors", L"32768"}, WriteFor(E32, Standard, Colours::C32K),
+     Colours::C32K},
+    {{L"--colors=16m", L"--edition", L"32", L"--driver", L"standard"}, WriteFor(E32, Standard, Colours::C16M),
+     Colours::C16M},
+    {{L"--edition", L"16", L"--driver", L"wing", L"--colors", L"256"}, WriteFor(E16, WinG, Colours::C256),
+     Colours::C16M},
 };
 
 TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
@@ -133,43 +147,75 @@ TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
 
 struct RefusedRow {
   Args args;
-  const char* problem;  // part of what standard error says
+  const char* problem;  // standard error's first line, whole
 };
 
 const RefusedRow kRefusedRows[] = {
-    {{}, "Option obligatoire manquante : --edition\r\n"},
-    {{L"--driver", L"standard"}, "Option obligatoire manquante : --edition\r\n"},
-    {{L"--edition", L"16"}, "Option obligatoire manquante : --driver\r\n"},
-    {{L"--edition", L"64", L"--driver", L"standard"}, "\xC3\x89" "dition inconnue : 64"},
-    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le driver zelvane ne va qu'avec --edition 16\r\n"},
-    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le driver directdraw ne va qu'avec --edition 32\r\n"},
-    {{L"--edition", L"16", L"--driver", L"vesa"}, "Driver inconnu : vesa\r\n"},
-    {{L"--edition", L"16", L"--driver", L"zelvane", L"--colours", L"256"}, "Couleurs possibles avec ce choix : 32768\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"--colours", L"16m"}, "Couleurs possibles avec ce choix : 256\r\n"},
-    {{L"--edition", L"32", L"--driver", L"wing", L"--colours", L"32768"}, "Couleurs possibles avec ce choix : 256\r\n"},
-    {{L"--edition", L"32", L"--driver", L"standard"}, "Couleurs possibles avec ce choix : 256, 32768, 16m\r\n"},
-    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"65536"}, "Couleurs inconnues : 65536"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"--verbose"}, "Option inconnue : --verbose\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"extra"}, "Argument inattendu : extra\r\n"},
-    {{L"--edition", L"16", L"--edition", L"32", L"--driver", L"standard"}, "Option donn\xC3\xA9" "e deux fois : --edition\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
-    {{L"--show", L"--edition", L"16"}, "--show ne va pas avec --edition\r\n"},
-    {{L"--driver", L"standard", L"--show"}, "--show ne va pas avec --driver\r\n"},
-    {{L"--show", L"--colours", L"256", L"--name", L"Zelva"}, "--show ne va pas avec --colours\r\n"},
-    {{L"--show=oui"}, "L'option --show ne prend pas de valeur\r\n"},
-    {{L"--show", L"--show"}, "Option donn\xC3\xA9" "e deux fois : --show\r\n"},
-    {{L"--show", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
+    {{}, "Option obligatoire manquante : --edition"},
+    {{L"--driver", L"standard"}, "Option obligatoire manquante : --edition"},
+    {{L"--edition", L"16"}, "Option obligatoire manquante : --driver"},
+    {{L"--edition", L"64", L"--driver", L"standard"}, "\xC3\x89" "dition inconnue : 64 (16 ou 32)"},
+    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le driver zelvane ne va qu'avec --edition 16"},
+    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le driver directdraw ne va qu'avec --edition 32"},
+    {{L"--edition", L"16", L"--driver", L"vesa"}, "Driver inconnu : vesa"},
+    {{L"--edition", L"16", L"--driver", L"zelvane", L"--colours", L"256"},
+     "--colours 256 ne va pas avec --edition 16 --driver zelvane. Couleurs possibles avec ce choix : 32768"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--colours", L"16m"},
+     "--colours 16m ne va pas avec --edition 16 --driver standard. Couleurs possibles avec ce choix : 256"},
+    {{L"--edition", L"16", L"--driver", L"WinG", L"--colours", L"16M"},
+     "--colours 16M ne va pas avec --edition 16 --driver WinG. Couleurs possibles avec ce choix : 256"},
+    {{L"--edition=32", L"--driver", L"wing", L"--colors", L"32768"},
+     "--colors 32768 ne va pas avec --edition 32 --driver wing. Couleurs possibles avec ce choix : 256"},
+    {{L"--edition", L"32", L"--driver", L"standard"},
+     "L'option --colours est obligatoire avec ce choix. Couleurs possibles avec ce choix : 256, 32768, 16m"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"65536"},
+     "Couleurs inconnues : 65536. Couleurs possibles avec ce choix : 256, 32768, 16m"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colors=many"},
+     "Couleurs inconnues : many. Couleurs possibles avec ce choix : 256, 32768, 16m"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--verbose"}, "Option inconnue : --verbose"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--colour", L"256"}, "Option inconnue : --colour"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"extra"}, "Argument inattendu : extra"},
+    {{L"--edition", L"16", L"--edition", L"32", L"--driver", L"standard"},
+     "Option donn\xC3\xA9" "e deux fois : --edition"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"256", L"--colors", L"256"},
+     "Option donn\xC3\xA9" "e deux fois : --colors"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name"}, "Valeur manquante apr\xC3\xA8s --name"},
+    {{L"--show", L"--edition", L"16"}, "--show ne va pas avec --edition"},
+    {{L"--driver", L"standard", L"--show"}, "--show ne va pas avec --driver"},
+    {{L"--show", L"--colours", L"256", L"--name", L"Zelva"}, "--show ne va pas avec --colours"},
+    {{L"--colors", L"256", L"--show"}, "--show ne va pas avec --colors"},
+    {{L"--show=oui"}, "L'option --show ne prend pas de valeur"},
+    {{L"--show", L"--show"}, "Option donn\xC3\xA9" "e deux fois : --show"},
+    {{L"--show", L"--name"}, "Valeur manquante apr\xC3\xA8s --name"},
+    // An empty folder or name, and a name that already has the extension the companion adds.
+    {{L"--edition", L"16", L"--driver", L"standard", L"--dir", L""}, "L'option --dir ne peut pas \xC3\xAAtre vide"},
+    {{L"--dir=", L"--edition", L"16", L"--driver", L"standard"}, "L'option --dir ne peut pas \xC3\xAAtre vide"},
+    {{L"--show", L"--dir", L""}, "L'option --dir ne peut pas \xC3\xAAtre vide"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name", L""}, "L'option --name ne peut pas \xC3\xAAtre vide"},
+    {{L"--show", L"--name="}, "L'option --name ne peut pas \xC3\xAAtre vide"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name", L"Zelva.ini"},
+     "--name Zelva.ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name=ZELVA.INI"},
+     "--name ZELVA.INI : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    {{L"--show", L"--name", L"a b.Ini"},
+     "--name a b.Ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name", L".ini"},
+     "--name .ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
 };
 
+// One line saying what is wrong, one pointing to --help, nothing on standard output, and no file.
 TEST(CliUsage, RefusesBadCommandsWithoutWriting) {
   for (const RefusedRow& row : kRefusedRows) {
     SCOPED_TRACE(row.problem);
     TempDir dir;
-    const Outcome o = RunCli(Args{L"--dir", dir.Path()} + row.args);
+    // A row with a folder of its own gets a name whose folder is nowhere: had the folder been
+    // taken, the write would fail, not land at the root of a drive.
+    const std::wstring leaf = dir.Path().substr(dir.Path().find_last_of(L'\\') + 1);
+    const Args where = GivesFolder(row.args) ? Args{L"--name", leaf + L"\\Zelva"} : Args{L"--dir", dir.Path()};
+    const Outcome o = RunCli(where + row.args);
     EXPECT_EQ(o.exitCode, 2u);
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find(row.problem), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find(kUsage), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, std::string(row.problem) + "\r\n" + kSeeHelp);
     EXPECT_TRUE(dir.Entries().empty());
   }
 }
@@ -197,6 +243,26 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
     else
       EXPECT_TRUE(StartsWith(o.out, row.out)) << o.out;
   }
+}
+
+// The lines of --help that say what the companion prints, what it refuses and what a failure
+// leaves, whole as printed.
+const wchar_t* const kHelpLines[] = {
+    L"  affiche le message de la fenêtre, puis « Fichier : » et le chemin complet du fichier écrit.",
+    L"  --colours (ou --colors) peut être omis quand le driver impose les couleurs ; il est",
+    L"  NOM se donne sans .ini, extension ajoutée automatiquement. RÉPERTOIRE et NOM ne",
+    L"  peuvent pas être vides. Par défaut : --dir C:\\Windows --name Zelva",
+    L"  dans les mots de la fenêtre, ou ce qu'il y a trouvé, puis « Fichier : » et le chemin",
+    L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (une",
+    L"écriture qui échoue le laisse tel qu'il était), ou erreur inattendue ; 2 commande incorrecte,",
+};
+
+TEST(CliUsage, HelpSaysWhatIsPrintedRefusedAndLeft) {
+  const Outcome o = RunCli({L"--help"});
+  EXPECT_EQ(o.exitCode, 0u);
+  for (const wchar_t* line : kHelpLines)
+    EXPECT_NE(o.out.find("\r\n" + Utf8(line) + "\r\n"), std::string::npos) << Utf8(line);
+  EXPECT_EQ(o.out.find(Utf8(L"déjà écrites")), std::string::npos) << o.out;
 }
 
 enum class Fault { MissingFolder, ReadOnlyFile, MissingFolderUnderDefault };
