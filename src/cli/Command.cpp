@@ -74,8 +74,30 @@ struct OptionName {
 };
 constexpr OptionName kOptions[kOptionCount] = {{L"--edition", true}, {L"--driver", true}, {L"--colours", true},
                                                {L"--dir", true},     {L"--name", true},   {L"--show", false}};
+// Other spellings of an option; messages name an option as it was typed.
+struct OtherSpelling {
+  const wchar_t* name;
+  Option option;
+};
+constexpr OtherSpelling kOtherSpellings[] = {{L"--colors", kColours}};
 // What a reading has no use for: it names the configuration, it is not given one.
 constexpr Option kChoiceOptions[] = {kEdition, kDriver, kColours};
+// Empty, they name a file nobody meant: "\Zelva.ini" at the root of the current drive, or ".ini".
+constexpr Option kPathOptions[] = {kDirectory, kName};
+constexpr std::wstring_view kExtension = L".ini";
+
+int OptionNamed(std::wstring_view typed) {
+  for (int o = 0; o < kOptionCount; ++o)
+    if (typed == kOptions[o].name) return o;
+  for (const OtherSpelling& other : kOtherSpellings)
+    if (typed == other.name) return other.option;
+  return -1;
+}
+
+// The extension is added whatever the name holds; given twice, it would make "Zelva.ini.ini".
+bool EndsWithExtension(std::wstring_view name) {
+  return name.size() >= kExtension.size() && SameWord(name.substr(name.size() - kExtension.size()), kExtension);
+}
 
 Command Refuse(std::wstring problem) { return {Command::Refused, {}, {}, {}, std::move(problem)}; }
 
@@ -83,21 +105,21 @@ Command Refuse(std::wstring problem) { return {Command::Refused, {}, {}, {}, std
 
 Command ParseCommand(const std::vector<std::wstring>& args) {
   std::optional<std::wstring> values[kOptionCount];
+  std::wstring spelled[kOptionCount];  // each option as it was typed
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::wstring& arg = args[i];
     if (arg == L"--help" || arg == L"-h" || arg == L"/?") return {Command::Help, {}, {}, {}, {}};
     if (arg == L"--version") return {Command::Version, {}, {}, {}, {}};
     const std::size_t equals = arg.find(L'=');
     const std::wstring_view option = std::wstring_view(arg).substr(0, arg.rfind(L"--", 0) == 0 ? equals : 0);
-    int found = -1;
-    for (int o = 0; o < kOptionCount; ++o)
-      if (option == kOptions[o].name) found = o;
+    const int found = OptionNamed(option);
     if (found < 0) {
       if (arg.rfind(L"-", 0) == 0) return Refuse(L"Option inconnue : " + arg);
       return Refuse(L"Argument inattendu : " + arg);
     }
-    const std::wstring name = kOptions[found].name;
+    const std::wstring name(option);
     if (values[found]) return Refuse(L"Option donnée deux fois : " + name);
+    spelled[found] = name;
     if (!kOptions[found].takesValue) {
       if (equals != std::wstring::npos) return Refuse(L"L'option " + name + L" ne prend pas de valeur");
       values[found] = std::wstring();
@@ -110,12 +132,17 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
       return Refuse(L"Valeur manquante après " + arg);
     }
   }
+  for (Option o : kPathOptions)
+    if (values[o] && values[o]->empty()) return Refuse(L"L'option " + spelled[o] + L" ne peut pas être vide");
+  if (values[kName] && EndsWithExtension(*values[kName]))
+    return Refuse(spelled[kName] + L" " + *values[kName] + L" : l'extension " + std::wstring(kExtension) +
+                  L" est ajoutée automatiquement, donnez le nom sans elle");
   const std::wstring directory = values[kDirectory] ? *values[kDirectory] : kDefaultDirectory;
   const std::wstring name = values[kName] ? *values[kName] : kDefaultName;
 
   if (values[kShow]) {
     for (Option o : kChoiceOptions)
-      if (values[o]) return Refuse(L"--show ne va pas avec " + std::wstring(kOptions[o].name));
+      if (values[o]) return Refuse(L"--show ne va pas avec " + spelled[o]);
     return {Command::Show, {}, directory, name, {}};
   }
 
@@ -145,7 +172,10 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
   if (values[kColours]) {
     const Named<Colours>* colours = Find(kColourNames, *values[kColours]);
     if (!colours) return Refuse(L"Couleurs inconnues : " + *values[kColours] + L". " + AllowedColours(rule));
-    if (!Allowed(rule, colours->value)) return Refuse(AllowedColours(rule));
+    if (!Allowed(rule, colours->value))
+      return Refuse(spelled[kColours] + L" " + *values[kColours] + L" ne va pas avec " + spelled[kEdition] + L" " +
+                    *values[kEdition] + L" " + spelled[kDriver] + L" " + *values[kDriver] + L". " +
+                    AllowedColours(rule));
     choice.colours = colours->value;
   } else if (rule.forces) {
     choice.colours = rule.forced;
@@ -162,18 +192,24 @@ std::wstring UsageText() {
          L"                     [--colours 256|32768|16m] [--dir RÉPERTOIRE] [--name NOM]\r\n"
          L"        " + program + L" --show [--dir RÉPERTOIRE] [--name NOM]\r\n"
          L"        " + program + L" --help | --version\r\n"
-         L"Écrit dans RÉPERTOIRE\\NOM.ini ce que le bouton Configurer de Tarvelle écrirait pour ce choix.\r\n"
+         L"Écrit dans RÉPERTOIRE\\NOM.ini ce que le bouton Configurer de Tarvelle écrirait pour ce choix,\r\n"
+         L"  affiche le message de la fenêtre, puis « Fichier : » et le chemin complet du fichier écrit.\r\n"
          L"  zelvane ne va qu'avec l'édition 16 bits, directdraw qu'avec l'édition 32 bits.\r\n"
-         L"  --colours peut être omis quand le driver impose les couleurs ; il est obligatoire\r\n"
-         L"  en 32 bits avec standard, seul choix qui les laisse libres.\r\n"
-         L"  Par défaut : --dir " + kDefaultDirectory + L" --name " + kDefaultName + L"\r\n"
+         L"  --colours (ou --colors) peut être omis quand le driver impose les couleurs ; il est\r\n"
+         L"  obligatoire en 32 bits avec standard, seul choix qui les laisse libres.\r\n"
+         L"  NOM se donne sans .ini, extension ajoutée automatiquement. RÉPERTOIRE et NOM ne\r\n"
+         L"  peuvent pas être vides. Par défaut : --dir " + kDefaultDirectory + L" --name " + kDefaultName + L"\r\n"
          L"--show lit RÉPERTOIRE\\NOM.ini sans rien y changer et dit quelle configuration il contient,\r\n"
-         L"  dans les mots de la fenêtre.\r\n"
-         L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (les\r\n"
-         L"clés déjà écrites restent, comme avec la fenêtre), ou erreur inattendue ; 2 commande incorrecte,\r\n"
+         L"  dans les mots de la fenêtre, ou ce qu'il y a trouvé, puis « Fichier : » et le chemin\r\n"
+         L"  complet du fichier lu.\r\n"
+         L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (une\r\n"
+         L"écriture qui échoue le laisse tel qu'il était), ou erreur inattendue ; 2 commande incorrecte,\r\n"
          L"rien n'est écrit ; 3 (--show) pas de fichier, pas de section [setup], ou des valeurs d'aucune\r\n"
          L"configuration.\r\n";
 }
+
+// A refused command says what was wrong in one line, then this one, not the whole usage.
+std::wstring SeeHelpText() { return L"Pour en savoir plus : " + std::wstring(kProgram) + L" --help\r\n"; }
 
 std::wstring VersionText() {
   return std::wstring(kProgram) + L" " + TARVELLE_WIDE(TARVELLE_PRODUCT_VERSION) + L"\r\n";

@@ -29,6 +29,7 @@ struct Command {
 Command ParseCommand(const std::vector<std::wstring>& args);
 
 std::wstring UsageText();
+std::wstring SeeHelpText();
 std::wstring VersionText();
 
 }  // namespace tarvelle::cli

@@ -21,6 +21,25 @@ namespace {
 const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
 
+// The name the command gave, made absolute as the system makes it before opening: the name a
+// script passes on to the product, the same whether the file was written, read or not found.
+// Where a link leads stays the system's business, as it is the product's when it reads there.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size it needs, its terminator counted
+  }
+}
+
+// Said last whenever the file was written or read, whatever was found: one line a script can take.
+std::wstring FileLine(const win::TIniFile& file) { return L"Fichier : " + FullPath(file.FileName()) + L"\r\n"; }
+
 int FileFailed(const win::TIniFile& file) {
   cli::WriteText(err, std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n");
   return cli::kFileFailed;
@@ -29,7 +48,7 @@ int FileFailed(const win::TIniFile& file) {
 int Write(const cli::Choice& choice, win::TIniFile& file) {
   const win::Configured outcome = win::Configure(file, choice.edition, choice.driver, choice.colours);
   if (!outcome.written) return FileFailed(file);
-  cli::WriteText(out, std::wstring(outcome.text) + L"\r\n");
+  cli::WriteText(out, std::wstring(outcome.text) + L"\r\n" + FileLine(file));
   return cli::kDone;
 }
 
@@ -43,16 +62,16 @@ int Show(const win::TIniFile& file) {
   }
   const std::wstring section = L"[" + std::wstring(kSection) + L"]";
   if (!reading.fileFound) {
-    cli::WriteText(out, L"Le fichier " + file.FileName() + L" n'existe pas.\r\n");
+    cli::WriteText(out, L"Le fichier n'existe pas.\r\n" + FileLine(file));
     return cli::kNoConfiguration;
   }
   if (!reading.sectionFound) {
-    cli::WriteText(out, L"Le fichier " + file.FileName() + L" n'a pas de section " + section + L".\r\n");
+    cli::WriteText(out, L"Le fichier n'a pas de section " + section + L".\r\n" + FileLine(file));
     return cli::kNoConfiguration;
   }
   const std::optional<std::wstring> values[3] = {reading.values[0], reading.values[1], reading.values[2]};
   if (const Configuration* configuration = ConfigurationWithValues(values)) {
-    cli::WriteText(out, std::wstring(configuration->message) + L"\r\n");
+    cli::WriteText(out, std::wstring(configuration->message) + L"\r\n" + FileLine(file));
     return cli::kDone;
   }
   std::wstring found;
@@ -60,8 +79,8 @@ int Show(const win::TIniFile& file) {
     if (k) found += L", ";
     found += values[k] ? keys[k] + L"=" + *values[k] : keys[k] + L" absente";
   }
-  cli::WriteText(out, L"Valeurs de " + section + L" dans " + file.FileName() + L" : " + found + L".\r\n" +
-                          L"Elles ne correspondent à aucune configuration.\r\n");
+  cli::WriteText(out, L"Valeurs de " + section + L" : " + found + L".\r\n" +
+                          L"Elles ne correspondent à aucune configuration.\r\n" + FileLine(file));
   return cli::kNoConfiguration;
 }
 
@@ -79,7 +98,7 @@ int Run(int argc, wchar_t* argv[]) {
       cli::WriteText(out, cli::VersionText());
       return cli::kDone;
     case cli::Command::Refused:
-      cli::WriteText(err, command.problem + L"\r\n" + cli::UsageText());
+      cli::WriteText(err, command.problem + L"\r\n" + cli::SeeHelpText());
       return cli::kBadUsage;
     case cli::Command::Run:
       return Write(command.choice, file);

@@ -36,6 +36,32 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.comp
 constexpr auto E16 = Edition::Bits16, E32 = Edition::Bits32;
 constexpr auto First = Driver::First, Standard = Driver::Standard, WinG = Driver::WinG;
 const char kUsage[] = "Usage : Tarvelle-cli --edition";
+const char kSeeHelp[] = "Pour en savoir plus : Tarvelle-cli --help\r\n";
+
+// The line that names the file, after everything said about it.
+std::string FileLine(const std::wstring& path) { return Utf8(L"Fichier : " + path + L"\r\n"); }
+
+bool GivesFolder(const Args& args) {
+  for (const std::wstring& a : args)
+    if (a == L"--dir" || a.rfind(L"--dir=", 0) == 0) return true;
+  return false;
+}
+
+// The child starts in its parent's current folder: the test's own folder, for the object's life.
+class InFolder {
+ public:
+  explicit InFolder(const std::wstring& folder) {
+    previous_.resize(GetCurrentDirectoryW(0, nullptr));
+    previous_.resize(GetCurrentDirectoryW(static_cast<DWORD>(previous_.size()), &previous_[0]));
+    EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  }
+  ~InFolder() { SetCurrentDirectoryW(previous_.c_str()); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::wstring previous_;
+};
 
 // The window beside the companion, to compare their writes.
 class Cli : public ::testing::Test {
@@ -82,6 +108,13 @@ const WriteRow kWriteRows[] = {
     {{L"--colours", L"16M", L"--driver", L"STANDARD", L"--edition", L"32"}, WriteFor(E32, Standard, Colours::C16M),
      Colours::C16M},
     {{L"--edition", L"32", L"--driver", L"wing"}, WriteFor(E32, WinG, Colours::C256), Colours::C16M},
+    // The other spelling of --colours, in both forms.
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colors", L"32768"}, WriteFor(E32, Standard, Colours::C32K),
+     Colours::C32K},
+    {{L"--colors=16m", L"--edition", L"32", L"--driver", L"standard"}, WriteFor(E32, Standard, Colours::C16M),
+     Colours::C16M},
+    {{L"--edition", L"16", L"--driver", L"wing", L"--colors", L"256"}, WriteFor(E16, WinG, Colours::C256),
+     Colours::C16M},
 };
 
 TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
@@ -93,12 +126,12 @@ TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
     EXPECT_EQ(fresh.exitCode, 0u) << fresh.err;
     EXPECT_EQ(fresh.err, "");
     EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), row.write.file);
-    EXPECT_EQ(fresh.out, Utf8(expected::Confirmation(row.write)) + "\r\n");
+    EXPECT_EQ(fresh.out, Utf8(expected::Confirmation(row.write)) + "\r\n" + FileLine(dir.File(L"cli.ini")));
 
     const std::vector<ShownBox> boxes =
         PressConfigure(row.write.edition, row.write.driver, row.windowColours, dir.Path(), L"window");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(fresh.out, Utf8(boxes[0].text) + "\r\n");
+    EXPECT_EQ(fresh.out, Utf8(boxes[0].text) + "\r\n" + FileLine(dir.File(L"cli.ini")));
     EXPECT_EQ(ReadBytes(dir.File(L"cli.ini")), ReadBytes(dir.File(L"window.ini")));
 
     // Over a file that already holds other keys and sections, in another case.
@@ -114,43 +147,75 @@ TEST_F(Cli, WritesWhatTheWindowWritesAndSaysWhatItShows) {
 
 struct RefusedRow {
   Args args;
-  const char* problem;  // part of what standard error says
+  const char* problem;  // standard error's first line, whole
 };
 
 const RefusedRow kRefusedRows[] = {
-    {{}, "Option obligatoire manquante : --edition\r\n"},
-    {{L"--driver", L"standard"}, "Option obligatoire manquante : --edition\r\n"},
-    {{L"--edition", L"16"}, "Option obligatoire manquante : --driver\r\n"},
-    {{L"--edition", L"64", L"--driver", L"standard"}, "\xC3\x89" "dition inconnue : 64"},
-    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le driver zelvane ne va qu'avec --edition 16\r\n"},
-    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le driver directdraw ne va qu'avec --edition 32\r\n"},
-    {{L"--edition", L"16", L"--driver", L"vesa"}, "Driver inconnu : vesa\r\n"},
-    {{L"--edition", L"16", L"--driver", L"zelvane", L"--colours", L"256"}, "Couleurs possibles avec ce choix : 32768\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"--colours", L"16m"}, "Couleurs possibles avec ce choix : 256\r\n"},
-    {{L"--edition", L"32", L"--driver", L"wing", L"--colours", L"32768"}, "Couleurs possibles avec ce choix : 256\r\n"},
-    {{L"--edition", L"32", L"--driver", L"standard"}, "Couleurs possibles avec ce choix : 256, 32768, 16m\r\n"},
-    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"65536"}, "Couleurs inconnues : 65536"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"--verbose"}, "Option inconnue : --verbose\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"extra"}, "Argument inattendu : extra\r\n"},
-    {{L"--edition", L"16", L"--edition", L"32", L"--driver", L"standard"}, "Option donn\xC3\xA9" "e deux fois : --edition\r\n"},
-    {{L"--edition", L"16", L"--driver", L"standard", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
-    {{L"--show", L"--edition", L"16"}, "--show ne va pas avec --edition\r\n"},
-    {{L"--driver", L"standard", L"--show"}, "--show ne va pas avec --driver\r\n"},
-    {{L"--show", L"--colours", L"256", L"--name", L"Zelva"}, "--show ne va pas avec --colours\r\n"},
-    {{L"--show=oui"}, "L'option --show ne prend pas de valeur\r\n"},
-    {{L"--show", L"--show"}, "Option donn\xC3\xA9" "e deux fois : --show\r\n"},
-    {{L"--show", L"--name"}, "Valeur manquante apr\xC3\xA8s --name\r\n"},
+    {{}, "Option obligatoire manquante : --edition"},
+    {{L"--driver", L"standard"}, "Option obligatoire manquante : --edition"},
+    {{L"--edition", L"16"}, "Option obligatoire manquante : --driver"},
+    {{L"--edition", L"64", L"--driver", L"standard"}, "\xC3\x89" "dition inconnue : 64 (16 ou 32)"},
+    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le driver zelvane ne va qu'avec --edition 16"},
+    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le driver directdraw ne va qu'avec --edition 32"},
+    {{L"--edition", L"16", L"--driver", L"vesa"}, "Driver inconnu : vesa"},
+    {{L"--edition", L"16", L"--driver", L"zelvane", L"--colours", L"256"},
+     "--colours 256 ne va pas avec --edition 16 --driver zelvane. Couleurs possibles avec ce choix : 32768"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--colours", L"16m"},
+     "--colours 16m ne va pas avec --edition 16 --driver standard. Couleurs possibles avec ce choix : 256"},
+    {{L"--edition", L"16", L"--driver", L"WinG", L"--colours", L"16M"},
+     "--colours 16M ne va pas avec --edition 16 --driver WinG. Couleurs possibles avec ce choix : 256"},
+    {{L"--edition=32", L"--driver", L"wing", L"--colors", L"32768"},
+     "--colors 32768 ne va pas avec --edition 32 --driver wing. Couleurs possibles avec ce choix : 256"},
+    {{L"--edition", L"32", L"--driver", L"standard"},
+     "L'option --colours est obligatoire avec ce choix. Couleurs possibles avec ce choix : 256, 32768, 16m"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"65536"},
+     "Couleurs inconnues : 65536. Couleurs possibles avec ce choix : 256, 32768, 16m"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colors=many"},
+     "Couleurs inconnues : many. Couleurs possibles avec ce choix : 256, 32768, 16m"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--verbose"}, "Option inconnue : --verbose"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--colour", L"256"}, "Option inconnue : --colour"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"extra"}, "Argument inattendu : extra"},
+    {{L"--edition", L"16", L"--edition", L"32", L"--driver", L"standard"},
+     "Option donn\xC3\xA9" "e deux fois : --edition"},
+    {{L"--edition", L"32", L"--driver", L"standard", L"--colours", L"256", L"--colors", L"256"},
+     "Option donn\xC3\xA9" "e deux fois : --colors"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name"}, "Valeur manquante apr\xC3\xA8s --name"},
+    {{L"--show", L"--edition", L"16"}, "--show ne va pas avec --edition"},
+    {{L"--driver", L"standard", L"--show"}, "--show ne va pas avec --driver"},
+    {{L"--show", L"--colours", L"256", L"--name", L"Zelva"}, "--show ne va pas avec --colours"},
+    {{L"--colors", L"256", L"--show"}, "--show ne va pas avec --colors"},
+    {{L"--show=oui"}, "L'option --show ne prend pas de valeur"},
+    {{L"--show", L"--show"}, "Option donn\xC3\xA9" "e deux fois : --show"},
+    {{L"--show", L"--name"}, "Valeur manquante apr\xC3\xA8s --name"},
+    // An empty folder or name, and a name that already has the extension the companion adds.
+    {{L"--edition", L"16", L"--driver", L"standard", L"--dir", L""}, "L'option --dir ne peut pas \xC3\xAAtre vide"},
+    {{L"--dir=", L"--edition", L"16", L"--driver", L"standard"}, "L'option --dir ne peut pas \xC3\xAAtre vide"},
+    {{L"--show", L"--dir", L""}, "L'option --dir ne peut pas \xC3\xAAtre vide"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name", L""}, "L'option --name ne peut pas \xC3\xAAtre vide"},
+    {{L"--show", L"--name="}, "L'option --name ne peut pas \xC3\xAAtre vide"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name", L"Zelva.ini"},
+     "--name Zelva.ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name=ZELVA.INI"},
+     "--name ZELVA.INI : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    {{L"--show", L"--name", L"a b.Ini"},
+     "--name a b.Ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    {{L"--edition", L"16", L"--driver", L"standard", L"--name", L".ini"},
+     "--name .ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
 };
 
+// One line saying what is wrong, one pointing to --help, nothing on standard output, and no file.
 TEST(CliUsage, RefusesBadCommandsWithoutWriting) {
   for (const RefusedRow& row : kRefusedRows) {
     SCOPED_TRACE(row.problem);
     TempDir dir;
-    const Outcome o = RunCli(Args{L"--dir", dir.Path()} + row.args);
+    // A row with a folder of its own gets a name whose folder is nowhere: had the folder been
+    // taken, the write would fail, not land at the root of a drive.
+    const std::wstring leaf = dir.Path().substr(dir.Path().find_last_of(L'\\') + 1);
+    const Args where = GivesFolder(row.args) ? Args{L"--name", leaf + L"\\Zelva"} : Args{L"--dir", dir.Path()};
+    const Outcome o = RunCli(where + row.args);
     EXPECT_EQ(o.exitCode, 2u);
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find(row.problem), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find(kUsage), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, std::string(row.problem) + "\r\n" + kSeeHelp);
     EXPECT_TRUE(dir.Entries().empty());
   }
 }
@@ -178,6 +243,26 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
     else
       EXPECT_TRUE(StartsWith(o.out, row.out)) << o.out;
   }
+}
+
+// The lines of --help that say what the companion prints, what it refuses and what a failure
+// leaves, whole as printed.
+const wchar_t* const kHelpLines[] = {
+    L"  affiche le message de la fenêtre, puis « Fichier : » et le chemin complet du fichier écrit.",
+    L"  --colours (ou --colors) peut être omis quand le driver impose les couleurs ; il est",
+    L"  NOM se donne sans .ini, extension ajoutée automatiquement. RÉPERTOIRE et NOM ne",
+    L"  peuvent pas être vides. Par défaut : --dir C:\\Windows --name Zelva",
+    L"  dans les mots de la fenêtre, ou ce qu'il y a trouvé, puis « Fichier : » et le chemin",
+    L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (une",
+    L"écriture qui échoue le laisse tel qu'il était), ou erreur inattendue ; 2 commande incorrecte,",
+};
+
+TEST(CliUsage, HelpSaysWhatIsPrintedRefusedAndLeft) {
+  const Outcome o = RunCli({L"--help"});
+  EXPECT_EQ(o.exitCode, 0u);
+  for (const wchar_t* line : kHelpLines)
+    EXPECT_NE(o.out.find("\r\n" + Utf8(line) + "\r\n"), std::string::npos) << Utf8(line);
+  EXPECT_EQ(o.out.find(Utf8(L"déjà écrites")), std::string::npos) << o.out;
 }
 
 enum class Fault { MissingFolder, ReadOnlyFile, MissingFolderUnderDefault };
@@ -263,7 +348,50 @@ TEST(CliPaths, ArgumentsReachTheFileSystemUnchanged) {
     const std::wstring path = folder + L"\\" + row.file;
     ASSERT_TRUE(Exists(path));
     EXPECT_EQ(ReadBytes(path), WriteFor(E16, Standard, Colours::C256).file);
+    EXPECT_EQ(o.out, Utf8(expected::Confirmation(WriteFor(E16, Standard, Colours::C256))) + "\r\n" + FileLine(path));
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{row.folder ? row.folder : row.file});
+  }
+}
+
+struct FullPathRow {
+  const wchar_t* dir;   // as typed, from the test's own folder; "{here}" stands for that folder
+  const wchar_t* name;
+  const wchar_t* file;  // where it lands, below the test's own folder
+};
+
+// The name given, made absolute and plain as the system makes it before it opens the file.
+const FullPathRow kFullPathRows[] = {
+    {L".", L"Zelva", L"Zelva.ini"},
+    {L"sub\\..\\sub", L"z", L"sub\\z.ini"},
+    {L"sub/", L"z", L"sub\\z.ini"},
+    {L".\\sub\\.", L"z", L"sub\\z.ini"},
+    {L"{here}\\sub\\", L"z", L"sub\\z.ini"},
+    {L"sub", L"..\\up", L"up.ini"},
+};
+
+TEST(CliPaths, NamesTheFileItWroteAndReadByItsFullPath) {
+  const expected::Write& write = WriteFor(E32, WinG, Colours::C256);
+  for (const FullPathRow& row : kFullPathRows) {
+    SCOPED_TRACE(Utf8(row.dir));
+    TempDir dir;
+    ASSERT_TRUE(CreateDirectoryW(dir.File(L"sub").c_str(), nullptr));
+    const InFolder here(dir.Path());
+    std::wstring typed = row.dir;
+    const std::wstring mark = L"{here}";
+    if (typed.rfind(mark, 0) == 0) typed.replace(0, mark.size(), dir.Path());
+    const Args where{L"--dir", typed, L"--name", row.name};
+    const std::wstring path = dir.File(row.file);
+
+    const Outcome absent = RunCli(Args{L"--show"} + where);
+    EXPECT_EQ(absent.exitCode, 3u);
+    EXPECT_EQ(absent.out, Utf8(L"Le fichier n'existe pas.\r\n") + FileLine(path));
+    const Outcome written = RunCli(Args{L"--edition", L"32", L"--driver", L"wing"} + where);
+    EXPECT_EQ(written.exitCode, 0u) << written.err;
+    EXPECT_EQ(written.out, Utf8(expected::Confirmation(write)) + "\r\n" + FileLine(path));
+    EXPECT_EQ(ReadBytes(path), write.file);
+    const Outcome shown = RunCli(Args{L"--show"} + where);
+    EXPECT_EQ(shown.exitCode, 0u) << shown.err;
+    EXPECT_EQ(shown.out, written.out);
   }
 }
 
@@ -289,13 +417,6 @@ void ExpectUnchanged(const FileState& before, const std::wstring& path) {
   EXPECT_EQ(after.attributes, before.attributes);
 }
 
-std::wstring WithPath(std::wstring text, const std::wstring& path) {
-  const std::wstring mark = L"{path}";
-  const std::size_t at = text.find(mark);
-  if (at != std::wstring::npos) text.replace(at, mark.size(), path);
-  return text;
-}
-
 // What --show says of a file holding the configuration of this choice.
 std::wstring Named(Edition edition, Driver driver, Colours colours) {
   return expected::Confirmation(WriteFor(edition, driver, colours)) + L"\r\n";
@@ -312,8 +433,8 @@ TEST_F(Cli, ShowReadsWhatTheWindowWroteInTheWindowsWords) {
     const FileState before = StateOf(path);
     const Outcome o = RunCli({L"--show", L"--dir", dir.Path()});
     EXPECT_EQ(o.exitCode, 0u) << o.err;
-    EXPECT_EQ(o.out, Utf8(boxes[0].text) + "\r\n");
-    EXPECT_EQ(o.out, Utf8(expected::Confirmation(row)) + "\r\n");
+    EXPECT_EQ(o.out, Utf8(boxes[0].text) + "\r\n" + FileLine(path));
+    EXPECT_EQ(o.out, Utf8(expected::Confirmation(row)) + "\r\n" + FileLine(path));
     EXPECT_EQ(o.err, "");
     ExpectUnchanged(before, path);
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
@@ -325,11 +446,11 @@ struct ReadRow {
   std::string file;
   DWORD attributes;  // set on the file before the reading, or 0
   DWORD exitCode;
-  std::wstring out;  // "{path}" stands for the file's path
+  std::wstring out;  // what is said before the line that names the file
 };
 
 const std::wstring kNoRow = L"Elles ne correspondent \u00E0 aucune configuration.\r\n";
-const std::wstring kNoSection = L"Le fichier {path} n'a pas de section [setup].\r\n";
+const std::wstring kNoSection = L"Le fichier n'a pas de section [setup].\r\n";
 
 // Read as the platform's profile reader reads: first [setup] section, names in any case, first
 // key of a name, blanks around names and values dropped.
@@ -344,19 +465,19 @@ const ReadRow kReadRows[] = {
     {"FirstOfTwoSections", "[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=4\r\n[SETUP]\r\nwm=134\r\ngrmode=0\r\n", 0, 0,
      Named(E32, First, Colours::C256)},
     {"SecondSectionNotSearched", "[setup]\r\nwm=6\r\ngrmode=2\r\n[other]\r\n[setup]\r\ngrmf=6\r\n", 0, 3,
-     L"Valeurs de [setup] dans {path} : wm=6, grmode=2, grmf absente.\r\n" + kNoRow},
+     L"Valeurs de [setup] : wm=6, grmode=2, grmf absente.\r\n" + kNoRow},
     {"Utf16", Utf16File(u";\u00E9\r\n[Setup]\r\n wm = 134\r\ngrmf=4\r\ngrmode=2\r\n"), 0, 0,
      Named(E16, WinG, Colours::C256)},
     {"ReadOnlyHidden", "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0,
      Named(E16, Standard, Colours::C256)},
     {"ValuesOfNoRow", "[setup]\r\nwm=6\r\ngrmode=2\r\ngrmf=5\r\n", 0, 3,
-     L"Valeurs de [setup] dans {path} : wm=6, grmode=2, grmf=5.\r\n" + kNoRow},
+     L"Valeurs de [setup] : wm=6, grmode=2, grmf=5.\r\n" + kNoRow},
     {"EditionsMixed", "[setup]\r\ngrmf=4\r\ngrmode=0\r\nwm=6\r\n", 0, 3,
-     L"Valeurs de [setup] dans {path} : wm=6, grmode=0, grmf=4.\r\n" + kNoRow},
+     L"Valeurs de [setup] : wm=6, grmode=0, grmf=4.\r\n" + kNoRow},
     {"EmptySection", "[setup]\r\n", 0, 3,
-     L"Valeurs de [setup] dans {path} : wm absente, grmode absente, grmf absente.\r\n" + kNoRow},
+     L"Valeurs de [setup] : wm absente, grmode absente, grmf absente.\r\n" + kNoRow},
     {"Utf16ValuesOfNoRow", Utf16File(u"[setup]\r\nwm=\u0666\r\ngrmode=2\r\ngrmf=4\r\n"), 0, 3,
-     L"Valeurs de [setup] dans {path} : wm=\u0666, grmode=2, grmf=4.\r\n" + kNoRow},
+     L"Valeurs de [setup] : wm=\u0666, grmode=2, grmf=4.\r\n" + kNoRow},
     {"NoSection", "wm=6\r\ngrmode=2\r\ngrmf=4\r\n[display]\r\n;[setup]\r\n", 0, 3, kNoSection},
     {"EmptyFile", "", 0, 3, kNoSection},
     {"Utf16NoSection", Utf16File(u"[setup2]\r\nwm=6\r\n"), 0, 3, kNoSection},
@@ -372,7 +493,7 @@ TEST(CliShow, ReadsLikeTheProfileReaderAndChangesNothing) {
     const FileState before = StateOf(path);
     const Outcome o = RunCli({L"--show", L"--dir", dir.Path(), L"--name", L"z"});
     EXPECT_EQ(o.exitCode, row.exitCode);
-    EXPECT_EQ(o.out, Utf8(WithPath(row.out, path)));
+    EXPECT_EQ(o.out, Utf8(row.out) + FileLine(path));
     EXPECT_EQ(o.err, "");
     ExpectUnchanged(before, path);
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"z.ini"});
@@ -395,7 +516,7 @@ TEST(CliShow, SaysSoWhenThereIsNoFileAndMakesNone) {
     const std::wstring path = (row.under ? dir.Path() + row.under : L"C:\\Windows\\" + leaf) + L"\\Zelva.ini";
     const Outcome o = RunCli(args);
     EXPECT_EQ(o.exitCode, 3u);
-    EXPECT_EQ(o.out, Utf8(L"Le fichier " + path + L" n'existe pas.\r\n"));
+    EXPECT_EQ(o.out, Utf8(L"Le fichier n'existe pas.\r\n") + FileLine(path));
     EXPECT_EQ(o.err, "");
     EXPECT_FALSE(Exists(path));
     EXPECT_FALSE(Exists(L"C:\\Windows\\" + leaf));
@@ -479,13 +600,16 @@ TEST(CliConsole, TextReachesAConsoleAsUnicode) {
   TempDir dir;
   // Characters no console code page holds: bytes would arrive as something else.
   const std::wstring missing = dir.File(L"\u65E5\u672C \u03A9");
+  const std::wstring present = dir.File(L"\u03A9 \u65E5");
+  ASSERT_TRUE(CreateDirectoryW(present.c_str(), nullptr));
   const Outcome failed = RunCli({L"--edition", L"16", L"--driver", L"wing", L"--dir", missing}, screen.get());
-  const Outcome written = RunCli({L"--edition", L"16", L"--driver", L"wing", L"--dir", dir.Path()}, screen.get());
+  const Outcome written = RunCli({L"--edition", L"16", L"--driver", L"wing", L"--dir", present}, screen.get());
   const std::wstring text = ScreenText(screen.get());
   EXPECT_EQ(failed.exitCode, 1u);
   EXPECT_EQ(written.exitCode, 0u);
   EXPECT_NE(text.find(missing + L"\\Zelva.ini"), std::wstring::npos) << Utf8(text);
   EXPECT_NE(text.find(L"est configur\u00E9 pour"), std::wstring::npos) << Utf8(text);
+  EXPECT_NE(text.find(L"Fichier : " + present + L"\\Zelva.ini"), std::wstring::npos) << Utf8(text);
 }
 
 }  // namespace
