@@ -43,8 +43,19 @@ test-x86: all dist
 	cmake --build $(BUILD)/x86-tests -j $(JOBS) --target cli_tests e2e_tests e2e_shots
 	tests/x86/run $(BUILD) dist/$(shell scripts/dist --name)
 
-run: all
+# Says at once when there is no display, then builds only the program it starts.
+run:
+	@scripts/run --display
+	@$(MAKE) --no-print-directory setup
+	@$(MAKE) --no-print-directory program-$$(scripts/run --build)
 	scripts/run $(BUILD)
+
+# One Windows build's program alone, configured as `all` configures it, so `all` goes on from it.
+CONFIGURE_x86 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
+CONFIGURE_x64 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+program-%:
+	@[ -f $(BUILD)/$*/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/$* $(CONFIGURE_$*)
+	cmake --build $(BUILD)/$* -j $(JOBS) --target Tarvelle
 
 # Pictures of each window and box under Wine and Xvfb, into docs/screenshots/.
 .PHONY: screenshots
