@@ -8,7 +8,6 @@ set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS
 add_executable(Tarvelle-cli ${CLI_SOURCES} ${CLI_RESOURCES})
 target_link_libraries(Tarvelle-cli PRIVATE tarvelle_profile)
 target_include_directories(Tarvelle-cli PRIVATE ${CMAKE_SOURCE_DIR}/res)
-target_compile_options(Tarvelle-cli PRIVATE -Wall -Wextra)
 target_link_options(Tarvelle-cli PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 
 if(TARVELLE_TESTS)
@@ -18,7 +17,6 @@ if(TARVELLE_TESTS)
                            ${CMAKE_SOURCE_DIR}/tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
   target_include_directories(cli_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
   target_link_libraries(cli_tests PRIVATE tarvelle_forms gtest_main)
-  target_compile_options(cli_tests PRIVATE -Wall -Wextra)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)

@@ -2,7 +2,6 @@
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE tarvelle_config gtest_main)
-target_compile_options(unit_tests PRIVATE -Wall -Wextra)
 add_test(NAME unit COMMAND unit_tests)
 
 # The shipped executables must be PE files of the right machine that need only Windows' DLLs.

@@ -45,14 +45,12 @@ target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-section
 add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/Files.cpp src/profile/PressLock.cpp
             src/profile/Rewrite.cpp src/profile/SysUtils.cpp src/profile/Configure.cpp)
 target_link_libraries(tarvelle_profile PUBLIC tarvelle_config advapi32 kernel32)
-target_compile_options(tarvelle_profile PRIVATE -Wall -Wextra)
 
 # The layer over Win32's windows, and the three windows.
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
 target_include_directories(tarvelle_forms PUBLIC src res)
 target_link_libraries(tarvelle_forms PUBLIC tarvelle_profile comctl32 gdi32 user32 kernel32)
-target_compile_options(tarvelle_forms PRIVATE -Wall -Wextra)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
 file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico)
