@@ -11,29 +11,32 @@ set(WIN_LINK_OPTIONS -static -static-libgcc -static-libstdc++
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,1
        -Wl,--major-os-version,5 -Wl,--minor-os-version,1 -Wl,--large-address-aware)
-  set(RC_MACHINE_FLAGS "")
+  set(TARVELLE_MANIFEST_MACHINE x86)
+  # No execution level on purpose: without one Windows keeps file virtualization for a 32-bit
+  # process, so what it writes under C:\Windows lands in the per-user view, which is where the
+  # legacy 32-bit run-time reads it back.
+  set(TARVELLE_MANIFEST_EXECUTION_LEVEL "")
 else()
   list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,2
        -Wl,--major-os-version,5 -Wl,--minor-os-version,2)
-  set(RC_MACHINE_FLAGS -DTARVELLE_X64)
+  set(TARVELLE_MANIFEST_MACHINE amd64)
+  # 64-bit processes never get file virtualization, so declaring the level loses nothing and
+  # keeps Windows from guessing.
+  set(TARVELLE_MANIFEST_EXECUTION_LEVEL [=[
+  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
+    <security>
+      <requestedPrivileges>
+        <requestedExecutionLevel level="asInvoker" uiAccess="false"/>
+      </requestedPrivileges>
+    </security>
+  </trustInfo>
+]=])
 endif()
-# The manifests carry the version written in res/version.h, read from there at configure time.
-file(STRINGS ${CMAKE_SOURCE_DIR}/res/version.h VERSION_LINES REGEX "^#define TARVELLE_VERSION_[A-Z]+ +[0-9]+")
-set(VERSION_PARTS "")
-foreach(part MAJOR MINOR REVISION BUILD)
-  if(NOT VERSION_LINES MATCHES "TARVELLE_VERSION_${part} +([0-9]+)")
-    message(FATAL_ERROR "res/version.h has no TARVELLE_VERSION_${part}")
-  endif()
-  list(APPEND VERSION_PARTS ${CMAKE_MATCH_1})
-endforeach()
-list(JOIN VERSION_PARTS "." TARVELLE_MANIFEST_VERSION)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h)
+# The manifest carries the version written in res/version.h.
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+set(TARVELLE_MANIFEST_VERSION ${TARVELLE_FILE_VERSION})
 set(MANIFEST_DIR ${CMAKE_BINARY_DIR}/manifests)
 configure_file(res/Tarvelle.manifest.in ${MANIFEST_DIR}/Tarvelle.manifest @ONLY)
-configure_file(res/Tarvelle64.manifest.in ${MANIFEST_DIR}/Tarvelle64.manifest @ONLY)
-
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} ${RC_MACHINE_FLAGS} -I${CMAKE_SOURCE_DIR}/res -I${CMAKE_SOURCE_DIR}/src -I${MANIFEST_DIR}")
-set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <FLAGS> <SOURCE> <OBJECT>")
 
 target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
 # Nor the folders it was built in, wherever a file name reaches the code.
@@ -54,8 +57,10 @@ target_link_libraries(tarvelle_forms PUBLIC tarvelle_profile comctl32 gdi32 user
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
 file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico)
-list(APPEND RESOURCE_DEPENDS ${MANIFEST_DIR}/Tarvelle.manifest ${MANIFEST_DIR}/Tarvelle64.manifest)
-set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}")
+list(APPEND RESOURCE_DEPENDS ${MANIFEST_DIR}/Tarvelle.manifest)
+# The script's headers and pictures come from its target's include folders, the manifest from here.
+set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}"
+                            INCLUDE_DIRECTORIES ${MANIFEST_DIR})
 
 add_executable(Tarvelle WIN32 src/Tarvelle.cpp src/RuntimeTrim.cpp ${TARVELLE_RESOURCES})
 target_link_libraries(Tarvelle PRIVATE tarvelle_forms)
