@@ -14,3 +14,16 @@ add_test(NAME pictures COMMAND ${CMAKE_SOURCE_DIR}/tools/make-pictures/make-pict
 add_test(NAME dist_reproducible
          COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/reproducible ${TARVELLE_BUILD_ROOT}/reproducible)
 set_tests_properties(dist_reproducible PROPERTIES TIMEOUT 1800)
+
+# ctest here runs the tests of the builds that TARVELLE_TESTS_BESIDE names too, with one summary
+# for all: the test preset "all" names the 64-bit build's.
+file(WRITE ${CMAKE_BINARY_DIR}/tests-beside.cmake [=[
+set(beside "$ENV{TARVELLE_TESTS_BESIDE}")
+foreach(build IN LISTS beside)
+  if(NOT EXISTS "${build}/CTestTestfile.cmake")
+    message(FATAL_ERROR "no tests in ${build}: build it first (make all)")
+  endif()
+  subdirs("${build}")
+endforeach()
+]=])
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/tests-beside.cmake)
