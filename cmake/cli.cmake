@@ -20,6 +20,5 @@ if(TARVELLE_TESTS)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)
-  add_test(NAME cli COMMAND cli_tests)
-  set_tests_properties(cli PROPERTIES TIMEOUT 600)
+  tarvelle_add_gtest(NAME cli COMMAND cli_tests PROPERTIES TIMEOUT 600)
 endif()

@@ -72,18 +72,18 @@ if(TARVELLE_TESTS)
   add_executable(win_tests ${WIN_TEST_SOURCES} tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
   target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
   target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
-  add_test(NAME win COMMAND win_tests --gtest_filter=-Soak.*)
   # Links, immutable folders and a small disk for the writer, made on the Unix side.
   set(UNIX_FILES ${CMAKE_BINARY_DIR}/unix-files)
   add_test(NAME unix_files_make COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win/unix-files make ${UNIX_FILES})
   add_test(NAME unix_files_clear COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win/unix-files clear ${UNIX_FILES})
   set_tests_properties(unix_files_make PROPERTIES FIXTURES_SETUP unix_files)
   set_tests_properties(unix_files_clear PROPERTIES FIXTURES_CLEANUP unix_files)
-  set_tests_properties(win PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED unix_files
-                       ENVIRONMENT "TARVELLE_UNIX_FILES=Z:${UNIX_FILES}")
+  # The long run of random actions is left to its own entry.
+  tarvelle_add_gtest(NAME win COMMAND win_tests FILTER -Soak.* NEEDS Root Host Windows
+                     PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED unix_files
+                                ENVIRONMENT "TARVELLE_UNIX_FILES=Z:${UNIX_FILES}")
   # The long run of random actions, alone: its windows would take the focus other tests watch.
-  add_test(NAME soak COMMAND win_tests --gtest_filter=Soak.*)
-  set_tests_properties(soak PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+  tarvelle_add_gtest(NAME soak COMMAND win_tests FILTER Soak.* PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
 endif()
 
 # The console companion, and the driver that works the real program from outside.
