@@ -2,20 +2,21 @@
 # make run    starts the program under Wine
 # make test   builds and runs every test, test-x86 too
 # make dist   writes the release zip into dist/
+# The builds are described in CMakePresets.json, each in build/<preset>.
 BUILD   := build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE   := cmake -S . -G "Unix Makefiles" -Wno-dev
+# Configures a preset's build the first time; later builds configure again as CMake sees fit.
+configure = @[ -f $(BUILD)/$(1)/CMakeCache.txt ] || cmake --preset $(1)
 
 .PHONY: all setup run test test-here clean fuzz dist test-x86
 
 all: setup
-	@[ -f $(BUILD)/x86/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
-	@[ -f $(BUILD)/x64/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-	@[ -f $(BUILD)/native/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/native
-	cmake --build $(BUILD)/x86 -j $(JOBS)
-	cmake --build $(BUILD)/x64 -j $(JOBS)
-	cmake --build $(BUILD)/native -j $(JOBS)
-	@printf 'subdirs("native")\nsubdirs("x64")\n' > $(BUILD)/CTestTestfile.cmake
+	$(call configure,x86)
+	$(call configure,x64)
+	$(call configure,native)
+	cmake --build --preset x86 -j $(JOBS)
+	cmake --build --preset x64 -j $(JOBS)
+	cmake --build --preset native -j $(JOBS)
 
 setup:
 	@scripts/setup
@@ -25,22 +26,23 @@ setup:
 test: all
 	scripts/leftovers $(MAKE) --no-print-directory test-here test-x86
 
-# The tests that run on this machine: native, and the 64-bit build under Wine.
+# The tests that run on this machine, native and the 64-bit build's under Wine, in one ctest
+# with one summary (the test preset "all").
 test-here: all
-	scripts/wine-session $(BUILD) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/wine-session $(BUILD) ctest --preset all -j $(JOBS)
 
 # The release: the 32-bit programs with LISEZMOI.txt and SHA256SUMS, the same bytes from
 # every build of one commit.
 dist: setup
-	@[ -f $(BUILD)/x86/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
-	cmake --build $(BUILD)/x86 -j $(JOBS)
+	$(call configure,x86)
+	cmake --build --preset x86 -j $(JOBS)
 	scripts/dist $(BUILD)/x86 dist
 
 # The zip's programs on an emulated 32-bit machine, worked by 32-bit builds of the companion's
 # tests and of the end-to-end driver. The machine's image is made once, in the user's cache.
 test-x86: all dist
-	@[ -f $(BUILD)/x86-tests/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/x86-tests -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake
-	cmake --build $(BUILD)/x86-tests -j $(JOBS) --target cli_tests e2e_tests e2e_shots
+	$(call configure,x86-tests)
+	cmake --build --preset x86-tests -j $(JOBS) --target cli_tests e2e_tests e2e_shots
 	tests/x86/run $(BUILD) dist/$(shell scripts/dist --name)
 
 # Says at once when there is no display, then builds only the program it starts.

@@ -2,8 +2,9 @@
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests PRIVATE tarvelle_config gtest_main)
-target_compile_options(unit_tests PRIVATE -Wall -Wextra)
-add_test(NAME unit COMMAND unit_tests)
+tarvelle_add_gtest(NAME unit COMMAND unit_tests)
+# The entries' own runner, held to the runs that could hide a result.
+add_test(NAME gtest_entry COMMAND sh ${CMAKE_SOURCE_DIR}/tests/skips/gtest-entry)
 
 # The shipped executables must be PE files of the right machine that need only Windows' DLLs.
 set(TARVELLE_BUILD_ROOT ${CMAKE_BINARY_DIR}/.. CACHE PATH "Folder holding x86/ and x64/")
@@ -14,4 +15,17 @@ add_test(NAME pictures COMMAND ${CMAKE_SOURCE_DIR}/tools/make-pictures/make-pict
 # The release zip built twice in clean folders must come out the same bytes.
 add_test(NAME dist_reproducible
          COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/reproducible ${TARVELLE_BUILD_ROOT}/reproducible)
-set_tests_properties(dist_reproducible PROPERTIES TIMEOUT 1800)
+set_tests_properties(dist_reproducible PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77)
+
+# ctest here runs the tests of the builds that TARVELLE_TESTS_BESIDE names too, with one summary
+# for all: the test preset "all" names the 64-bit build's.
+file(WRITE ${CMAKE_BINARY_DIR}/tests-beside.cmake [=[
+set(beside "$ENV{TARVELLE_TESTS_BESIDE}")
+foreach(build IN LISTS beside)
+  if(NOT EXISTS "${build}/CTestTestfile.cmake")
+    message(FATAL_ERROR "no tests in ${build}: build it first (make all)")
+  endif()
+  subdirs("${build}")
+endforeach()
+]=])
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/tests-beside.cmake)

@@ -11,29 +11,32 @@ set(WIN_LINK_OPTIONS -static -static-libgcc -static-libstdc++
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,1
        -Wl,--major-os-version,5 -Wl,--minor-os-version,1 -Wl,--large-address-aware)
-  set(RC_MACHINE_FLAGS "")
+  set(TARVELLE_MANIFEST_MACHINE x86)
+  # No execution level on purpose: without one Windows keeps file virtualization for a 32-bit
+  # process, so what it writes under C:\Windows lands in the per-user view, which is where the
+  # legacy 32-bit run-time reads it back.
+  set(TARVELLE_MANIFEST_EXECUTION_LEVEL "")
 else()
   list(APPEND WIN_LINK_OPTIONS -Wl,--major-subsystem-version,5 -Wl,--minor-subsystem-version,2
        -Wl,--major-os-version,5 -Wl,--minor-os-version,2)
-  set(RC_MACHINE_FLAGS -DTARVELLE_X64)
+  set(TARVELLE_MANIFEST_MACHINE amd64)
+  # 64-bit processes never get file virtualization, so declaring the level loses nothing and
+  # keeps Windows from guessing.
+  set(TARVELLE_MANIFEST_EXECUTION_LEVEL [=[
+  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
+    <security>
+      <requestedPrivileges>
+        <requestedExecutionLevel level="asInvoker" uiAccess="false"/>
+      </requestedPrivileges>
+    </security>
+  </trustInfo>
+]=])
 endif()
-# The manifests carry the version written in res/version.h, read from there at configure time.
-file(STRINGS ${CMAKE_SOURCE_DIR}/res/version.h VERSION_LINES REGEX "^#define TARVELLE_VERSION_[A-Z]+ +[0-9]+")
-set(VERSION_PARTS "")
-foreach(part MAJOR MINOR REVISION BUILD)
-  if(NOT VERSION_LINES MATCHES "TARVELLE_VERSION_${part} +([0-9]+)")
-    message(FATAL_ERROR "res/version.h has no TARVELLE_VERSION_${part}")
-  endif()
-  list(APPEND VERSION_PARTS ${CMAKE_MATCH_1})
-endforeach()
-list(JOIN VERSION_PARTS "." TARVELLE_MANIFEST_VERSION)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h)
+# The manifest carries the version written in res/version.h.
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+set(TARVELLE_MANIFEST_VERSION ${TARVELLE_FILE_VERSION})
 set(MANIFEST_DIR ${CMAKE_BINARY_DIR}/manifests)
 configure_file(res/Tarvelle.manifest.in ${MANIFEST_DIR}/Tarvelle.manifest @ONLY)
-configure_file(res/Tarvelle64.manifest.in ${MANIFEST_DIR}/Tarvelle64.manifest @ONLY)
-
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} ${RC_MACHINE_FLAGS} -I${CMAKE_SOURCE_DIR}/res -I${CMAKE_SOURCE_DIR}/src -I${MANIFEST_DIR}")
-set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <INCLUDES> <FLAGS> <SOURCE> <OBJECT>")
 
 target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
 # Nor the folders it was built in, wherever a file name reaches the code.
@@ -45,19 +48,19 @@ target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-section
 add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/Files.cpp src/profile/PressLock.cpp
             src/profile/Rewrite.cpp src/profile/SysUtils.cpp src/profile/Configure.cpp)
 target_link_libraries(tarvelle_profile PUBLIC tarvelle_config advapi32 kernel32)
-target_compile_options(tarvelle_profile PRIVATE -Wall -Wextra)
 
 # The layer over Win32's windows, and the three windows.
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
 target_include_directories(tarvelle_forms PUBLIC src res)
 target_link_libraries(tarvelle_forms PUBLIC tarvelle_profile comctl32 gdi32 user32 kernel32)
-target_compile_options(tarvelle_forms PRIVATE -Wall -Wextra)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
 file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico)
-list(APPEND RESOURCE_DEPENDS ${MANIFEST_DIR}/Tarvelle.manifest ${MANIFEST_DIR}/Tarvelle64.manifest)
-set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}")
+list(APPEND RESOURCE_DEPENDS ${MANIFEST_DIR}/Tarvelle.manifest)
+# The script's headers and pictures come from its target's include folders, the manifest from here.
+set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}"
+                            INCLUDE_DIRECTORIES ${MANIFEST_DIR})
 
 add_executable(Tarvelle WIN32 src/Tarvelle.cpp src/RuntimeTrim.cpp ${TARVELLE_RESOURCES})
 target_link_libraries(Tarvelle PRIVATE tarvelle_forms)
@@ -69,18 +72,18 @@ if(TARVELLE_TESTS)
   add_executable(win_tests ${WIN_TEST_SOURCES} tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
   target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
   target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
-  add_test(NAME win COMMAND win_tests --gtest_filter=-Soak.*)
   # Links, immutable folders and a small disk for the writer, made on the Unix side.
   set(UNIX_FILES ${CMAKE_BINARY_DIR}/unix-files)
   add_test(NAME unix_files_make COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win/unix-files make ${UNIX_FILES})
   add_test(NAME unix_files_clear COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win/unix-files clear ${UNIX_FILES})
   set_tests_properties(unix_files_make PROPERTIES FIXTURES_SETUP unix_files)
   set_tests_properties(unix_files_clear PROPERTIES FIXTURES_CLEANUP unix_files)
-  set_tests_properties(win PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED unix_files
-                       ENVIRONMENT "TARVELLE_UNIX_FILES=Z:${UNIX_FILES}")
+  # The long run of random actions is left to its own entry.
+  tarvelle_add_gtest(NAME win COMMAND win_tests FILTER -Soak.* NEEDS Root Host Windows
+                     PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED unix_files
+                                ENVIRONMENT "TARVELLE_UNIX_FILES=Z:${UNIX_FILES}")
   # The long run of random actions, alone: its windows would take the focus other tests watch.
-  add_test(NAME soak COMMAND win_tests --gtest_filter=Soak.*)
-  set_tests_properties(soak PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+  tarvelle_add_gtest(NAME soak COMMAND win_tests FILTER Soak.* PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
 endif()
 
 # The console companion, and the driver that works the real program from outside.

@@ -100,7 +100,7 @@ TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
 }
 
 // On a small file system of its own, mounted by the test run (tests/shared/small-disk) where it may.
-TEST(Faults, AFullDiskGivesTheErrorBoxAndKeepsTheOldFile) {
+TEST(Faults, NeedsRoot_AFullDiskGivesTheErrorBoxAndKeepsTheOldFile) {
   const std::wstring disk = test_files::MadeForTheRun(L"TARVELLE_SMALL_DISK", L"mounted");
   if (disk.empty()) GTEST_SKIP() << "no small file system mounted: mounting one needs root";
   const std::wstring file = disk + L"\\Zelva.ini", filler = disk + L"\\filler";

@@ -133,7 +133,7 @@ TEST(IniFile, KeepsTheFilesAttributesAndClearsOnlyWhatItsOwnPressesLeftOfIt) {
 }
 
 // Backup tools find changed files by the archive flag, which every write sets on Windows.
-TEST(IniFile, AChangedFileIsMarkedForBackupWhicheverWayItIsWritten) {
+TEST(IniFile, NeedsWindows_AChangedFileIsMarkedForBackupWhicheverWayItIsWritten) {
   TempDir dir;
   const std::wstring plain = dir.File(L"Zelva.ini"), linked = dir.File(L"linked.ini");
   for (const std::wstring& path : {plain, linked}) {
@@ -239,7 +239,7 @@ std::wstring UnixFiles(const wchar_t* part) {
 }
 
 // Where the system can't say where a link leads, the link is written through, never replaced.
-TEST(IniFileStaysTheSameFile, ASymbolicLinkIsFollowedToTheFileItNames) {
+TEST(IniFileStaysTheSameFile, NeedsHost_ASymbolicLinkIsFollowedToTheFileItNames) {
   const std::wstring root = UnixFiles(L"links");
   if (root.empty()) GTEST_SKIP() << "no symbolic link made for this run (tests/win/unix-files)";
   const std::wstring link = root + L"\\links\\Zelva.ini", real = root + L"\\real\\Zelva.ini";
@@ -277,7 +277,7 @@ std::wstring FinalPathOfFolder(const std::wstring& folder) {
 
 // A press that makes the file through a linked folder takes its turn with the presses that
 // will find the file where it really is: they share one lock.
-TEST(IniFileStaysTheSameFile, AFileMadeThroughALinkedFolderTakesTurnsWithPressesOfWhereItIs) {
+TEST(IniFileStaysTheSameFile, NeedsHost_AFileMadeThroughALinkedFolderTakesTurnsWithPressesOfWhereItIs) {
   const std::wstring root = UnixFiles(L"links");
   if (root.empty()) GTEST_SKIP() << "no symbolic link made for this run (tests/win/unix-files)";
   const std::wstring through = root + L"\\via\\turns.ini", real = root + L"\\real\\turns.ini";
@@ -306,7 +306,7 @@ TEST(IniFileStaysTheSameFile, AFileMadeThroughALinkedFolderTakesTurnsWithPresses
 }
 
 // The platform's writer makes the file a link names; the link stays a link.
-TEST(IniFileStaysTheSameFile, ALinkToAFileNotThereYetGetsThatFile) {
+TEST(IniFileStaysTheSameFile, NeedsHost_ALinkToAFileNotThereYetGetsThatFile) {
   const std::wstring root = UnixFiles(L"dangling");
   if (root.empty()) GTEST_SKIP() << "no symbolic link made for this run (tests/win/unix-files)";
   const std::wstring link = root + L"\\links\\new.ini", real = root + L"\\real\\new.ini";
@@ -325,7 +325,7 @@ TEST(IniFileStaysTheSameFile, ALinkToAFileNotThereYetGetsThatFile) {
   EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), (std::vector<std::wstring>{L"Zelva.ini", L"new.ini"}));
 }
 
-TEST(IniFileStaysTheSameFile, AFolderWhereNoFileMayBeMadeStillHasItsFileWritten) {
+TEST(IniFileStaysTheSameFile, NeedsRoot_AFolderWhereNoFileMayBeMadeStillHasItsFileWritten) {
   const std::wstring root = UnixFiles(L"immutable");
   if (root.empty()) GTEST_SKIP() << "no immutable folder made for this run: chattr +i needs root";
   const std::wstring path = root + L"\\immutable\\Zelva.ini";
@@ -340,7 +340,7 @@ TEST(IniFileStaysTheSameFile, AFolderWhereNoFileMayBeMadeStillHasItsFileWritten)
 }
 
 // Others may not read it: a new file would be readable by all, so this one is rewritten.
-TEST(IniFileStaysTheSameFile, AFileWithOtherPermissionsThanANewOneKeepsThem) {
+TEST(IniFileStaysTheSameFile, NeedsHost_AFileWithOtherPermissionsThanANewOneKeepsThem) {
   const std::wstring root = UnixFiles(L"private");
   if (root.empty()) GTEST_SKIP() << "no private file made for this run (tests/win/unix-files)";
   const std::wstring path = root + L"\\private\\Zelva.ini";
@@ -354,7 +354,7 @@ TEST(IniFileStaysTheSameFile, AFileWithOtherPermissionsThanANewOneKeepsThem) {
 
 
 // Written in place, the file must first grow: on a full disk that fails before an old byte changes.
-TEST(IniFileStaysTheSameFile, AFullDiskStopsAnInPlaceWriteWithTheOldTextWhole) {
+TEST(IniFileStaysTheSameFile, NeedsRoot_AFullDiskStopsAnInPlaceWriteWithTheOldTextWhole) {
   const std::wstring root = UnixFiles(L"small");
   if (root.empty()) GTEST_SKIP() << "no small disk mounted for this run: mounting one needs root";
   const std::wstring disk = root + L"\\small", filler = disk + L"\\filler";

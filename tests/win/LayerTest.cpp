@@ -122,7 +122,7 @@ TEST_F(Layer, UserClicksKeepTheSelectionInStepWithTheControls) {
   EXPECT_FALSE(TabStop(form->B1.Handle()));
 
   SetFocus(form->A1.Handle());
-  MSG down{form->A1.Handle(), WM_KEYDOWN, VK_DOWN, 0};
+  MSG down{form->A1.Handle(), WM_KEYDOWN, VK_DOWN, 0, 0, {}};
   EXPECT_TRUE(IsDialogMessageW(form->Handle(), &down));
   EXPECT_EQ(GetFocus(), form->A2.Handle());
   EXPECT_TRUE(form->A2.Checked());
@@ -136,7 +136,7 @@ TEST_F(Layer, UserClicksKeepTheSelectionInStepWithTheControls) {
 TEST_F(Layer, ArrowKeysStayWithinAGroup) {
   SetFocus(form->A2.Handle());
   form->A2.SetChecked(true);
-  MSG down{form->A2.Handle(), WM_KEYDOWN, VK_DOWN, 0};
+  MSG down{form->A2.Handle(), WM_KEYDOWN, VK_DOWN, 0, 0, {}};
   IsDialogMessageW(form->Handle(), &down);
   EXPECT_EQ(GetFocus(), form->A1.Handle()) << "the arrow left the container";
   EXPECT_TRUE(form->B1.Checked());

@@ -149,7 +149,7 @@ TEST_F(MainWindow, APassOnAnUnchangedSelectionSendsNothing) {
 
 // An empty directory field composes "\  nom  .ini": the root of the current drive, here a drive
 // of the run's own.
-TEST_F(MainWindow, FieldsAreNeverRefilled) {
+TEST_F(MainWindow, NeedsHost_FieldsAreNeverRefilled) {
   RunDriveAsCurrent drive;
   if (drive.Drive().empty()) GTEST_SKIP() << "no drive of the run's own (tests/win/unix-files makes it under Wine)";
   ASSERT_EQ(test_files::EntriesOf(drive.Root()), std::vector<std::wstring>{}) << "left over from an earlier test";

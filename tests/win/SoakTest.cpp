@@ -279,7 +279,9 @@ TEST_F(Soak, TwentyThousandRandomActionsKeepTheRulesAndLeakNothing) {
     } else {
       if (IsWindowVisible(FormAbout->Handle())) Click(FormAbout->BtnOK);
     }
-    if (changesSelection) ASSERT_NO_FATAL_FAILURE(LetAPassRun());
+    if (changesSelection) {
+      ASSERT_NO_FATAL_FAILURE(LetAPassRun());
+    }
     ASSERT_EQ(ruleFaults, 0) << firstRuleFault;
     if (action % kCheckpointEvery == 0 && action >= kWarmUp) usage.push_back(Measure(action));
   }

@@ -163,7 +163,7 @@ TEST_F(Windows, QuittingEndsTheProgramWithEveryWindow) {
   };
   for (const Way& way : {Way{"Quitter", [] { FormPrincipal->BtnQuitter.Click(); }},
                          Way{"Escape", [] {
-                               MSG esc{FormPrincipal->BtnConf.Handle(), WM_KEYDOWN, VK_ESCAPE, 0};
+                               MSG esc{FormPrincipal->BtnConf.Handle(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
                                IsDialogMessageW(FormPrincipal->Handle(), &esc);
                              }},
                          Way{"close box", [] { SendMessageW(FormPrincipal->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }}}) {
