@@ -52,12 +52,10 @@ run:
 	@$(MAKE) --no-print-directory program-$$(scripts/run --build)
 	scripts/run $(BUILD)
 
-# One Windows build's program alone, configured as `all` configures it, so `all` goes on from it.
-CONFIGURE_x86 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTARVELLE_TESTS=OFF
-CONFIGURE_x64 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+# One Windows build's program alone, configured by its preset, so `all` goes on from it.
 program-%:
-	@[ -f $(BUILD)/$*/CMakeCache.txt ] || $(CMAKE) -B $(BUILD)/$* $(CONFIGURE_$*)
-	cmake --build $(BUILD)/$* -j $(JOBS) --target Tarvelle
+	$(call configure,$*)
+	cmake --build --preset $* -j $(JOBS) --target Tarvelle
 
 # Pictures of each window and box under Wine and Xvfb, into docs/screenshots/.
 .PHONY: screenshots
