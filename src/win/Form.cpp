@@ -21,9 +21,12 @@ DWORD FrameExStyle(Frame frame) {
   return WS_EX_CONTROLPARENT | (frame == Frame::Dialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0);
 }
 
-UniqueFont MakeFont(UINT dpi) {
+// The designer's 8 points at 96 dpi, in pixels.
+constexpr int kFontHeight = 11;
+
+UniqueFont MakeFont(int height) {
   LOGFONTW lf{};
-  lf.lfHeight = -Scale(11, dpi);
+  lf.lfHeight = -height;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = DEFAULT_QUALITY;
@@ -34,6 +37,16 @@ UniqueFont MakeFont(UINT dpi) {
 void Move(HWND window, const RECT& r) {
   SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+// The height of a text word-wrapped at `width` in the font the device context holds, as a static
+// control draws it.
+int WrappedHeight(HDC dc, const wchar_t* text, int width) {
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_CENTER);
+  return r.bottom;
+}
+
+bool Wraps(const LayoutItem& item) { return item.kind == Kind::Label && (item.flags & WordWrap) && item.text; }
 
 }  // namespace
 
@@ -91,30 +104,96 @@ void TForm::Build() {
                                  owner, nullptr, Instance(), this);
   if (!created) throw tarvelle::Failure("CreateWindowEx failed");
   const UINT made = dpi_;
-  dpi_ = DpiForWindow(created);
-  font_ = MakeFont(dpi_);
-
-  WindowDC screen;
-  SelectedObject measuringFont(screen.get(), font_.get());
-  for (int i = 0; i < layout_.count; ++i) {
-    const LayoutItem& item = layout_.items[i];
-    TControl* parent = item.parent ? FindControl(item.parent) : nullptr;
-    const ControlClass cls = ControlClassFor(layout_, i);
-    const RECT r = ControlRect(item, screen.get());
-    HWND control = CreateWindowExW(cls.exStyle, cls.name, item.text ? item.text : L"", cls.style, r.left, r.top,
-                                   r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : created,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
-    if (!control) throw tarvelle::Failure("control creation failed");
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    TControl* wrapper = FindControl(item.id);
-    if (!wrapper) throw tarvelle::Failure("layout item without a control");
-    wrapper->Attach(control, parent, item);
-  }
+  LayOut(DpiForWindow(created));
   for (TControl* c : controls_)
     if (!c->Handle()) throw tarvelle::Failure("control missing from the layout");
 
   if (dpi_ != made) Move(created, WindowRectFor(dpi_));
   CreateToolTip();
+}
+
+void TForm::LayOut(UINT dpi) {
+  dpi_ = dpi;
+  std::vector<SizedFont> fonts;
+  std::vector<Placement> at;
+  {
+    const int height = Scale(kFontHeight, dpi_);
+    fonts.push_back(SizedFont{height, MakeFont(height)});
+    WindowDC screen;
+    SelectedObject measuring(screen.get(), fonts.front().font.get());
+    at = Placements(screen.get(), height);
+  }
+  std::vector<HFONT> given;
+  for (int i = 0; i < layout_.count; ++i) {
+    const LayoutItem& item = layout_.items[i];
+    const int height = at[i].fontHeight;
+    auto sized = std::find_if(fonts.begin(), fonts.end(), [&](const SizedFont& f) { return f.height == height; });
+    if (sized == fonts.end()) sized = fonts.insert(fonts.end(), SizedFont{height, MakeFont(height)});
+    const HFONT font = sized->font.get();
+    given.push_back(font);
+    TControl* wrapper = FindControl(item.id);
+    if (!wrapper) throw tarvelle::Failure("layout item without a control");
+    const RECT& r = at[i].rect;
+    if (HWND control = wrapper->Handle()) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+      Move(control, r);
+      continue;
+    }
+    TControl* parent = item.parent ? FindControl(item.parent) : nullptr;
+    const ControlClass cls = ControlClassFor(layout_, i);
+    HWND control = CreateWindowExW(cls.exStyle, cls.name, item.text ? item.text : L"", cls.style, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : Handle(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
+    if (!control) throw tarvelle::Failure("control creation failed");
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    wrapper->Attach(control, parent, item);
+  }
+  // Only now that every control holds one of the new fonts may the old ones go.
+  fonts_ = std::move(fonts);
+  itemFonts_ = std::move(given);
+}
+
+std::vector<TForm::Placement> TForm::Placements(HDC measuring, int fontHeight) const {
+  std::vector<Placement> at;
+  for (int i = 0; i < layout_.count; ++i) at.push_back(Placement{ControlRect(layout_.items[i], measuring), fontHeight});
+  // A font is not exactly as much wider as the dpi is higher, so a word-wrapped label can need a
+  // line more than its box scaled holds. It grows downward to its text, as labels that size
+  // themselves do, as far as the control below it; where that is not far enough, it takes a font
+  // a pixel smaller, then smaller again, for itself alone, no smaller than at 96 dpi.
+  for (int i = 0; i < layout_.count; ++i) {
+    const LayoutItem& item = layout_.items[i];
+    if (!Wraps(item)) continue;
+    RECT& r = at[i].rect;
+    const int width = r.right - r.left, room = RoomBelow(i, at) - r.top;
+    int height = WrappedHeight(measuring, item.text, width);
+    for (int smaller = fontHeight - 1; height > room && smaller >= kFontHeight; --smaller) {
+      const UniqueFont font = MakeFont(smaller);
+      SelectedObject trying(measuring, font.get());
+      height = WrappedHeight(measuring, item.text, width);
+      at[i].fontHeight = smaller;
+    }
+    r.bottom = std::max<LONG>(r.bottom, r.top + std::min(height, room));
+  }
+  return at;
+}
+
+LONG TForm::RoomBelow(int index, const std::vector<Placement>& at) const {
+  const LayoutItem& item = layout_.items[index];
+  LONG limit = Scale(item.parent ? ItemFor(item.parent).bounds.height : layout_.clientHeight, dpi_);
+  const RECT& r = at[index].rect;
+  for (int j = 0; j < layout_.count; ++j) {
+    const RECT& other = at[j].rect;
+    if (j != index && layout_.items[j].parent == item.parent && other.top > r.top && other.left < r.right &&
+        r.left < other.right)
+      limit = std::min(limit, other.top);
+  }
+  return limit;
+}
+
+HFONT TForm::FontFor(int id) const {
+  for (int i = 0; i < layout_.count && i < static_cast<int>(itemFonts_.size()); ++i)
+    if (layout_.items[i].id == id) return itemFonts_[i];
+  return nullptr;
 }
 
 RECT TForm::ControlRect(const LayoutItem& item, HDC measuring) const {
@@ -164,16 +243,7 @@ void TForm::CreateToolTip() {
 
 void TForm::ApplyDpi(UINT dpi, const RECT* suggested) {
   if (dpi == dpi_) return;
-  dpi_ = dpi;
-  font_ = MakeFont(dpi_);
-  WindowDC screen;
-  SelectedObject measuringFont(screen.get(), font_.get());
-  for (int i = 0; i < layout_.count; ++i) {
-    const LayoutItem& item = layout_.items[i];
-    HWND control = FindControl(item.id)->Handle();
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
-    Move(control, ControlRect(item, screen.get()));
-  }
+  LayOut(dpi);
   RECT r = WindowRectFor(dpi);
   if (suggested) OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);
   Move(Handle(), r);
@@ -242,8 +312,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         control->Command(HIWORD(wParam));
         return 0;
       }
-      if (!from && LOWORD(wParam) == IDCANCEL) {
-        CancelRequested();
+      // Escape, in a window whose cancel button has an id of its own.
+      if (!from && LOWORD(wParam) == IDCANCEL && cancelButton_) {
+        cancelButton_->Command(BN_CLICKED);
         return 0;
       }
       break;
