@@ -208,8 +208,9 @@ inline int AtDpi(int systemLength, UINT dpi) {
 }
 
 // What a control paints its text on, within its parent: a label draws from its top down as far as
-// its text goes, and the rest of its box shows only the window's face; the others use their box.
-// Every box is cut to its container, which clips it.
+// its text goes, and the rest of its box shows only the window's face (the help window's table
+// has one label's box reach a pixel into the next one's); the others use their box. Every box is
+// cut to its container, which clips it.
 inline RECT Painted(HWND control, const win::LayoutItem& item, HFONT font) {
   RECT r = BoundsInParent(control);
   if (item.kind == win::Kind::Label)
