@@ -114,28 +114,20 @@ void TForm::Build() {
 
 void TForm::LayOut(UINT dpi) {
   dpi_ = dpi;
-  std::vector<SizedFont> fonts;
-  std::vector<Placement> at;
+  UniqueFont font = MakeFont(Scale(kFontHeight, dpi_));
+  std::vector<RECT> at;
   {
-    const int height = Scale(kFontHeight, dpi_);
-    fonts.push_back(SizedFont{height, MakeFont(height)});
     WindowDC screen;
-    SelectedObject measuring(screen.get(), fonts.front().font.get());
-    at = Placements(screen.get(), height);
+    SelectedObject measuring(screen.get(), font.get());
+    at = Placements(screen.get());
   }
-  std::vector<HFONT> given;
   for (int i = 0; i < layout_.count; ++i) {
     const LayoutItem& item = layout_.items[i];
-    const int height = at[i].fontHeight;
-    auto sized = std::find_if(fonts.begin(), fonts.end(), [&](const SizedFont& f) { return f.height == height; });
-    if (sized == fonts.end()) sized = fonts.insert(fonts.end(), SizedFont{height, MakeFont(height)});
-    const HFONT font = sized->font.get();
-    given.push_back(font);
     TControl* wrapper = FindControl(item.id);
     if (!wrapper) throw tarvelle::Failure("layout item without a control");
-    const RECT& r = at[i].rect;
+    const RECT& r = at[i];
     if (HWND control = wrapper->Handle()) {
-      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
       Move(control, r);
       continue;
     }
@@ -145,55 +137,50 @@ void TForm::LayOut(UINT dpi) {
                                    r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : Handle(),
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
     if (!control) throw tarvelle::Failure("control creation failed");
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     wrapper->Attach(control, parent, item);
   }
-  // Only now that every control holds one of the new fonts may the old ones go.
-  fonts_ = std::move(fonts);
-  itemFonts_ = std::move(given);
+  // Only now that every control holds the new font may the old one go.
+  font_ = std::move(font);
 }
 
-std::vector<TForm::Placement> TForm::Placements(HDC measuring, int fontHeight) const {
-  std::vector<Placement> at;
-  for (int i = 0; i < layout_.count; ++i) at.push_back(Placement{ControlRect(layout_.items[i], measuring), fontHeight});
+std::vector<RECT> TForm::Placements(HDC measuring) const {
+  std::vector<RECT> at;
+  for (int i = 0; i < layout_.count; ++i) at.push_back(ControlRect(layout_.items[i], measuring));
   // A font is not exactly as much wider as the dpi is higher, so a word-wrapped label can need a
   // line more than its box scaled holds. It grows downward to its text, as labels that size
-  // themselves do, as far as the control below it; where that is not far enough, it takes a font
-  // a pixel smaller, then smaller again, for itself alone, no smaller than at 96 dpi.
+  // themselves do, as far as the control below it. Where that is not far enough, it widens about
+  // its centre until its text takes a line less, as far as its margin from its container's edges
+  // allows. (A smaller font would not do: at 120 dpi, Wine's face draws every height up to 14 px alike.)
   for (int i = 0; i < layout_.count; ++i) {
     const LayoutItem& item = layout_.items[i];
     if (!Wraps(item)) continue;
-    RECT& r = at[i].rect;
-    const int width = r.right - r.left, room = RoomBelow(i, at) - r.top;
-    int height = WrappedHeight(measuring, item.text, width);
-    for (int smaller = fontHeight - 1; height > room && smaller >= kFontHeight; --smaller) {
-      const UniqueFont font = MakeFont(smaller);
-      SelectedObject trying(measuring, font.get());
-      height = WrappedHeight(measuring, item.text, width);
-      at[i].fontHeight = smaller;
-    }
-    r.bottom = std::max<LONG>(r.bottom, r.top + std::min(height, room));
+    RECT& r = at[i];
+    const LONG room = RoomBelow(i, at) - r.top;
+    const LONG across = Scale(item.parent ? ItemFor(item.parent).bounds.width : layout_.clientWidth, dpi_);
+    const LONG margin = r.left, widest = across - 2 * margin, narrowest = r.right - r.left;
+    LONG width = narrowest, height = WrappedHeight(measuring, item.text, width);
+    while (height > room && width < widest) height = WrappedHeight(measuring, item.text, ++width);
+    if (height <= room && width > narrowest) {
+      r.left = std::clamp(r.left - (width - narrowest) / 2, margin, across - margin - width);
+      r.right = r.left + width;
+    }  // else no width helps: it keeps its width, grown as far down as it may
+    r.bottom = std::max(r.bottom, r.top + std::min(height, room));
   }
   return at;
 }
 
-LONG TForm::RoomBelow(int index, const std::vector<Placement>& at) const {
+LONG TForm::RoomBelow(int index, const std::vector<RECT>& at) const {
   const LayoutItem& item = layout_.items[index];
   LONG limit = Scale(item.parent ? ItemFor(item.parent).bounds.height : layout_.clientHeight, dpi_);
-  const RECT& r = at[index].rect;
+  const RECT& r = at[index];
   for (int j = 0; j < layout_.count; ++j) {
-    const RECT& other = at[j].rect;
+    const RECT& other = at[j];
     if (j != index && layout_.items[j].parent == item.parent && other.top > r.top && other.left < r.right &&
         r.left < other.right)
       limit = std::min(limit, other.top);
   }
   return limit;
-}
-
-HFONT TForm::FontFor(int id) const {
-  for (int i = 0; i < layout_.count && i < static_cast<int>(itemFonts_.size()); ++i)
-    if (layout_.items[i].id == id) return itemFonts_[i];
-  return nullptr;
 }
 
 RECT TForm::ControlRect(const LayoutItem& item, HDC measuring) const {

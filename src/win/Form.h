@@ -25,11 +25,8 @@ class TForm : public TObject {
   void Close();
   bool Visible() const;
   UINT Dpi() const { return dpi_; }
-  // The window's font, made for its dpi, which every control draws with but a label given a
-  // smaller one of its own to show its whole text.
-  HFONT Font() const { return fonts_.empty() ? nullptr : fonts_.front().font.get(); }
-  // The font the layout gave the control with this id, or nullptr.
-  HFONT FontFor(int id) const;
+  // The font every control of the window draws with, made for its dpi.
+  HFONT Font() const { return font_.get(); }
   // The control with this id, or nullptr.
   TControl* FindControl(int id) const;
   // The controls directly inside a container (nullptr for the window itself), in the order they
@@ -53,25 +50,17 @@ class TForm : public TObject {
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   TControl* FromHandle(HWND handle) const;
-  // Where a control goes and the height of the font it draws with.
-  struct Placement {
-    RECT rect;
-    int fontHeight;
-  };
-  struct SizedFont {
-    int height;
-    UniqueFont font;
-  };
   void ApplyDpi(UINT dpi, const RECT* suggested);
-  // The one layout of the controls, at creation and at each change of dpi: makes the fonts for
-  // the dpi, makes each control where it goes or moves it there and gives it its font, and only
-  // then lets the old fonts go, so that no control ever holds a deleted one.
+  // The one layout of the controls, at creation and at each change of dpi: makes the font for
+  // the dpi, makes each control where it goes or moves it there and gives it the font, and only
+  // then lets the old font go, so that no control ever holds a deleted one.
   void LayOut(UINT dpi);
-  // Every item's placement at the current dpi, in table order; `measuring` holds the window's font.
-  std::vector<Placement> Placements(HDC measuring, int fontHeight) const;
+  // Where every item's control goes at the current dpi, in table order; `measuring` holds the
+  // window's font at that dpi.
+  std::vector<RECT> Placements(HDC measuring) const;
   // How far down the item at `index` may reach: the top of the nearest sibling below it that
   // shares some of its width, or the bottom of its container.
-  LONG RoomBelow(int index, const std::vector<Placement>& at) const;
+  LONG RoomBelow(int index, const std::vector<RECT>& at) const;
   // Where the item's control goes at the current DPI, before a word-wrapped label grows to its
   // text; `measuring` holds the window's font.
   RECT ControlRect(const LayoutItem& item, HDC measuring) const;
@@ -84,10 +73,7 @@ class TForm : public TObject {
   FormLayout layout_;
   UniqueWindow handle_;
   UniqueWindow tooltip_;
-  // The window's font first, then any smaller ones that labels needed.
-  std::vector<SizedFont> fonts_;
-  // The font of each item, in table order, borrowed from fonts_.
-  std::vector<HFONT> itemFonts_;
+  UniqueFont font_;
   UINT dpi_ = 96;
   std::vector<TControl*> controls_;
   TControl* initialFocus_ = nullptr;

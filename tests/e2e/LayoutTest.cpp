@@ -76,8 +76,7 @@ TEST_F(Layout, EveryWindowAndControlIsWhereItsTableSays) {
   }
 }
 
-// Measured in a font made alike here, as the program's own cannot be read from outside: the one
-// label that takes a smaller font of its own, at 120 dpi, is the in-process check's.
+// Measured in a font made alike here, as Wine passes no font handle between processes.
 TEST_F(Layout, EveryTextShowsWholeAndNoControlsOverlap) {
   const win::UniqueFont font = layout_check::WindowFont(ExpectedDpi());
   for (const Window& w : kWindows) {

@@ -225,10 +225,10 @@ inline RECT Painted(HWND control, const win::LayoutItem& item, HFONT font) {
 // word-wrapped at their width; the captions of buttons and options, and the fields' texts, on one
 // line, an option's beside its glyph. `fontOf` gives the font a control draws with: its
 // WM_GETFONT in the program's own process, one made alike from outside. `grown`, when given,
-// hears of each label taller than `dpi` makes its box, by how many pixels.
+// hears of each label wider or taller than `dpi` makes its box, by how many pixels.
 inline std::vector<std::string> CutOrCrowded(HWND window, const win::FormLayout& layout, UINT dpi,
                                             const std::function<HFONT(HWND)>& fontOf,
-                                            const std::function<void(int id, int pixels)>& grown = {}) {
+                                            const std::function<void(int id, int wider, int taller)>& grown = {}) {
   std::vector<std::string> found;
   auto say = [&](const win::LayoutItem& item, const std::string& what) {
     found.push_back("control " + std::to_string(item.id) + ": " + what);
@@ -249,8 +249,11 @@ inline std::vector<std::string> CutOrCrowded(HWND window, const win::FormLayout&
     switch (item.kind) {
       case win::Kind::Label:
         need = TextRect(font, text, width, kLabelFormat);
-        if (grown && height > MulDiv(item.bounds.height, static_cast<int>(dpi), 96))
-          grown(item.id, height - MulDiv(item.bounds.height, static_cast<int>(dpi), 96));
+        if (grown && item.flags & win::WordWrap) {
+          const int wider = width - MulDiv(item.bounds.width, static_cast<int>(dpi), 96);
+          const int taller = height - MulDiv(item.bounds.height, static_cast<int>(dpi), 96);
+          if (wider || taller) grown(item.id, wider, taller);
+        }
         break;
       case win::Kind::Button:
         need = TextRect(font, text, 0, DT_SINGLELINE);
