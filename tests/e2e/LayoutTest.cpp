@@ -1,6 +1,7 @@
 // Each window against where layout_check says it goes at the display's dpi: its layout table at
 // 96 dpi, and the rectangles written out for 144 dpi when run again in a prefix at 144 dpi, where
-// the program, being per-monitor aware, lays itself out in real pixels; and every text in it whole.
+// the program, being per-monitor aware, lays itself out in real pixels; and every text in it whole,
+// which is checked at 120, 168 and 192 dpi as well.
 #include "Steps.h"
 #include "../shared/LayoutCheck.h"
 
