@@ -5,6 +5,8 @@ TFormAbout* FormAbout = nullptr;
 TFormAbout::TFormAbout() : TForm(L"TFormAbout", layout::kAboutWindow) {
   Build();
   SetInitialFocus(BtnOK);
+  // Escape hides it as its button does.
+  SetCancelButton(BtnOK);
   BtnOK.OnClick = [this](win::TObject* s) { BtnOKClick(s); };
 }
 

@@ -21,9 +21,12 @@ DWORD FrameExStyle(Frame frame) {
   return WS_EX_CONTROLPARENT | (frame == Frame::Dialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0);
 }
 
-UniqueFont MakeFont(UINT dpi) {
+// The designer's 8 points at 96 dpi, in pixels.
+constexpr int kFontHeight = 11;
+
+UniqueFont MakeFont(int height) {
   LOGFONTW lf{};
-  lf.lfHeight = -Scale(11, dpi);
+  lf.lfHeight = -height;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = DEFAULT_QUALITY;
@@ -34,6 +37,16 @@ UniqueFont MakeFont(UINT dpi) {
 void Move(HWND window, const RECT& r) {
   SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+// The height of a text word-wrapped at `width` in the font the device context holds, as a static
+// control draws it.
+int WrappedHeight(HDC dc, const wchar_t* text, int width) {
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_CENTER);
+  return r.bottom;
+}
+
+bool Wraps(const LayoutItem& item) { return item.kind == Kind::Label && (item.flags & WordWrap) && item.text; }
 
 }  // namespace
 
@@ -91,30 +104,83 @@ void TForm::Build() {
                                  owner, nullptr, Instance(), this);
   if (!created) throw tarvelle::Failure("CreateWindowEx failed");
   const UINT made = dpi_;
-  dpi_ = DpiForWindow(created);
-  font_ = MakeFont(dpi_);
-
-  WindowDC screen;
-  SelectedObject measuringFont(screen.get(), font_.get());
-  for (int i = 0; i < layout_.count; ++i) {
-    const LayoutItem& item = layout_.items[i];
-    TControl* parent = item.parent ? FindControl(item.parent) : nullptr;
-    const ControlClass cls = ControlClassFor(layout_, i);
-    const RECT r = ControlRect(item, screen.get());
-    HWND control = CreateWindowExW(cls.exStyle, cls.name, item.text ? item.text : L"", cls.style, r.left, r.top,
-                                   r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : created,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
-    if (!control) throw tarvelle::Failure("control creation failed");
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    TControl* wrapper = FindControl(item.id);
-    if (!wrapper) throw tarvelle::Failure("layout item without a control");
-    wrapper->Attach(control, parent, item);
-  }
+  LayOut(DpiForWindow(created));
   for (TControl* c : controls_)
     if (!c->Handle()) throw tarvelle::Failure("control missing from the layout");
 
   if (dpi_ != made) Move(created, WindowRectFor(dpi_));
   CreateToolTip();
+}
+
+void TForm::LayOut(UINT dpi) {
+  dpi_ = dpi;
+  UniqueFont font = MakeFont(Scale(kFontHeight, dpi_));
+  std::vector<RECT> at;
+  {
+    WindowDC screen;
+    SelectedObject measuring(screen.get(), font.get());
+    at = Placements(screen.get());
+  }
+  for (int i = 0; i < layout_.count; ++i) {
+    const LayoutItem& item = layout_.items[i];
+    TControl* wrapper = FindControl(item.id);
+    if (!wrapper) throw tarvelle::Failure("layout item without a control");
+    const RECT& r = at[i];
+    if (HWND control = wrapper->Handle()) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+      Move(control, r);
+      continue;
+    }
+    TControl* parent = item.parent ? FindControl(item.parent) : nullptr;
+    const ControlClass cls = ControlClassFor(layout_, i);
+    HWND control = CreateWindowExW(cls.exStyle, cls.name, item.text ? item.text : L"", cls.style, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : Handle(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), Instance(), nullptr);
+    if (!control) throw tarvelle::Failure("control creation failed");
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    wrapper->Attach(control, parent, item);
+  }
+  // Only now that every control holds the new font may the old one go.
+  font_ = std::move(font);
+}
+
+std::vector<RECT> TForm::Placements(HDC measuring) const {
+  std::vector<RECT> at;
+  for (int i = 0; i < layout_.count; ++i) at.push_back(ControlRect(layout_.items[i], measuring));
+  // A font is not exactly as much wider as the dpi is higher, so a word-wrapped label can need a
+  // line more than its box scaled holds. It grows downward to its text, as labels that size
+  // themselves do, as far as the control below it. Where that is not far enough, it widens about
+  // its centre until its text takes a line less, as far as its margin from its container's edges
+  // allows. (A smaller font would not do: at 120 dpi, Wine's face draws every height up to 14 px alike.)
+  for (int i = 0; i < layout_.count; ++i) {
+    const LayoutItem& item = layout_.items[i];
+    if (!Wraps(item)) continue;
+    RECT& r = at[i];
+    const LONG room = RoomBelow(i, at) - r.top;
+    const LONG across = Scale(item.parent ? ItemFor(item.parent).bounds.width : layout_.clientWidth, dpi_);
+    const LONG margin = r.left, widest = across - 2 * margin, narrowest = r.right - r.left;
+    LONG width = narrowest, height = WrappedHeight(measuring, item.text, width);
+    while (height > room && width < widest) height = WrappedHeight(measuring, item.text, ++width);
+    if (height <= room && width > narrowest) {
+      r.left = std::clamp(r.left - (width - narrowest) / 2, margin, across - margin - width);
+      r.right = r.left + width;
+    }  // else no width helps: it keeps its width, grown as far down as it may
+    r.bottom = std::max(r.bottom, r.top + std::min(height, room));
+  }
+  return at;
+}
+
+LONG TForm::RoomBelow(int index, const std::vector<RECT>& at) const {
+  const LayoutItem& item = layout_.items[index];
+  LONG limit = Scale(item.parent ? ItemFor(item.parent).bounds.height : layout_.clientHeight, dpi_);
+  const RECT& r = at[index];
+  for (int j = 0; j < layout_.count; ++j) {
+    const RECT& other = at[j];
+    if (j != index && layout_.items[j].parent == item.parent && other.top > r.top && other.left < r.right &&
+        r.left < other.right)
+      limit = std::min(limit, other.top);
+  }
+  return limit;
 }
 
 RECT TForm::ControlRect(const LayoutItem& item, HDC measuring) const {
@@ -164,16 +230,7 @@ void TForm::CreateToolTip() {
 
 void TForm::ApplyDpi(UINT dpi, const RECT* suggested) {
   if (dpi == dpi_) return;
-  dpi_ = dpi;
-  font_ = MakeFont(dpi_);
-  WindowDC screen;
-  SelectedObject measuringFont(screen.get(), font_.get());
-  for (int i = 0; i < layout_.count; ++i) {
-    const LayoutItem& item = layout_.items[i];
-    HWND control = FindControl(item.id)->Handle();
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
-    Move(control, ControlRect(item, screen.get()));
-  }
+  LayOut(dpi);
   RECT r = WindowRectFor(dpi);
   if (suggested) OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);
   Move(Handle(), r);
@@ -242,8 +299,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         control->Command(HIWORD(wParam));
         return 0;
       }
-      if (!from && LOWORD(wParam) == IDCANCEL) {
-        CancelRequested();
+      // Escape, in a window whose cancel button has an id of its own.
+      if (!from && LOWORD(wParam) == IDCANCEL && cancelButton_) {
+        cancelButton_->Command(BN_CLICKED);
         return 0;
       }
       break;

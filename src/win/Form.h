@@ -1,6 +1,7 @@
 // A top-level window built from its layout table. Its keyboard handling (Tab, arrows within
 // option groups, accelerators, Escape as the cancel button) comes from IsDialogMessageW in the
-// application's message loop; DefDlgProcW behind the window keeps its focus and default button.
+// application's message loop, with DefDlgProcW behind the window for its default button. The
+// window keeps its focus itself: it handles WM_ACTIVATE and WM_SETFOCUS, which DefDlgProcW never sees.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -24,6 +25,8 @@ class TForm : public TObject {
   void Close();
   bool Visible() const;
   UINT Dpi() const { return dpi_; }
+  // The font every control of the window draws with, made for its dpi.
+  HFONT Font() const { return font_.get(); }
   // The control with this id, or nullptr.
   TControl* FindControl(int id) const;
   // The controls directly inside a container (nullptr for the window itself), in the order they
@@ -39,16 +42,27 @@ class TForm : public TObject {
   // The close box, the system menu or Close(): the main window ends the program,
   // the others only hide.
   virtual void CloseRequested();
-  // Escape, when the window has no cancel button.
-  virtual void CancelRequested() {}
   void SetInitialFocus(TControl& control) { initialFocus_ = &control; }
+  // The button that Escape presses, for a window whose cancel button has another id than IDCANCEL.
+  void SetCancelButton(TControl& button) { cancelButton_ = &button; }
 
  private:
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   TControl* FromHandle(HWND handle) const;
   void ApplyDpi(UINT dpi, const RECT* suggested);
-  // Where the item's control goes at the current DPI; `measuring` holds the window's font.
+  // The one layout of the controls, at creation and at each change of dpi: makes the font for
+  // the dpi, makes each control where it goes or moves it there and gives it the font, and only
+  // then lets the old font go, so that no control ever holds a deleted one.
+  void LayOut(UINT dpi);
+  // Where every item's control goes at the current dpi, in table order; `measuring` holds the
+  // window's font at that dpi.
+  std::vector<RECT> Placements(HDC measuring) const;
+  // How far down the item at `index` may reach: the top of the nearest sibling below it that
+  // shares some of its width, or the bottom of its container.
+  LONG RoomBelow(int index, const std::vector<RECT>& at) const;
+  // Where the item's control goes at the current DPI, before a word-wrapped label grows to its
+  // text; `measuring` holds the window's font.
   RECT ControlRect(const LayoutItem& item, HDC measuring) const;
   const LayoutItem& ItemFor(int id) const;
   RECT WindowRectFor(UINT dpi) const;
@@ -63,6 +77,7 @@ class TForm : public TObject {
   UINT dpi_ = 96;
   std::vector<TControl*> controls_;
   TControl* initialFocus_ = nullptr;
+  TControl* cancelButton_ = nullptr;
   bool shownOnce_ = false;
   HWND lastFocus_ = nullptr;
 };

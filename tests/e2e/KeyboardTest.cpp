@@ -1,4 +1,4 @@
-// The program worked from the keyboard alone: Tab order and the Alt+letter accelerators.
+// The program worked from the keyboard alone: Tab order, the Alt+letter accelerators and Escape.
 #include <functional>
 
 #include "Steps.h"
@@ -52,6 +52,7 @@ class Accelerators : public ProgramTest {
   }
 };
 
+// Escape, in the help and About windows, hides them; the program runs on to Alt+Q.
 TEST_F(Accelerators, AltLettersPickOptionsAndPressButtons) {
   SetText(Item(IDC_EDITOPTIONS1), L"D:\\ailleurs");
   SetText(Item(IDC_EDITOPTIONS2), L"autre");
@@ -69,8 +70,12 @@ TEST_F(Accelerators, AltLettersPickOptionsAndPressButtons) {
                 Text(Item(IDC_EDITOPTIONS1)) == L"C:\\Windows" && Text(Item(IDC_EDITOPTIONS2)) == L"Zelva";
        }},
       {"Alt+A shows the help", 'A', true, [this] { return InFront(L"TFormAide"); }},
+      {"Escape hides it as its button does", VK_ESCAPE, false, [this] { return HiddenAndBack(L"TFormAide"); }},
+      {"Alt+A shows it again", 'A', true, [this] { return InFront(L"TFormAide"); }},
       {"Alt+F closes it", 'F', true, [this] { return HiddenAndBack(L"TFormAide"); }},
       {"Alt+P shows About", 'P', true, [this] { return InFront(L"TFormAbout"); }},
+      {"Escape hides it as its OK does", VK_ESCAPE, false, [this] { return HiddenAndBack(L"TFormAbout"); }},
+      {"Alt+P shows it again", 'P', true, [this] { return InFront(L"TFormAbout"); }},
       {"Enter presses its OK", VK_RETURN, false, [this] { return HiddenAndBack(L"TFormAbout"); }},
       {"Alt+Q quits", 'Q', true, [this] { return !program.Running(); }},
   });

@@ -1,6 +1,7 @@
 // Each window against where layout_check says it goes at the display's dpi: its layout table at
 // 96 dpi, and the rectangles written out for 144 dpi when run again in a prefix at 144 dpi, where
-// the program, being per-monitor aware, lays itself out in real pixels.
+// the program, being per-monitor aware, lays itself out in real pixels; and every text in it whole,
+// which is checked at 120, 168 and 192 dpi as well.
 #include "Steps.h"
 #include "../shared/LayoutCheck.h"
 
@@ -34,8 +35,7 @@ const wchar_t* ClassFor(win::Kind kind) {
 using layout_check::Describe;
 
 RECT Expected(const win::FormLayout& layout, const win::LayoutItem& item) {
-  return layout_check::Bounds(layout, item, ExpectedDpi(),
-                              [](const wchar_t* text) { return TextExtent(kFontFace, FontHeight(), text); });
+  return layout_check::Bounds(layout, item, ExpectedDpi(), layout_check::WindowFont(ExpectedDpi()).get());
 }
 
 using Layout = ProgramTest;
@@ -74,6 +74,18 @@ TEST_F(Layout, EveryWindowAndControlIsWhereItsTableSays) {
         EXPECT_EQ(Text(control), text);
       }
     }
+  }
+}
+
+// Measured in a font made alike here, as Wine passes no font handle between processes.
+TEST_F(Layout, EveryTextShowsWholeAndNoControlsOverlap) {
+  const win::UniqueFont font = layout_check::WindowFont(ExpectedDpi());
+  for (const Window& w : kWindows) {
+    SCOPED_TRACE(testing::PrintToString(w.className));
+    HWND window = program.Window(w.className);
+    ASSERT_NE(window, nullptr);
+    const auto found = layout_check::CutOrCrowded(window, w.layout, ExpectedDpi(), [&](HWND) { return font.get(); });
+    EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
   }
 }
 

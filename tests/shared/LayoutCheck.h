@@ -10,17 +10,24 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "layout/Unit1.h"
 #include "layout/Unit2.h"
 #include "layout/Unit3.h"
+#include "win/Handles.h"
 #include "win/Layout.h"
 
 namespace layout_check {
 
 // The face every window asks for, and its character height at each dpi checked.
 constexpr wchar_t kFontFace[] = L"MS Sans Serif";
-constexpr int kFontHeight96 = 11, kFontHeight144 = 17;
+struct FontAt {
+  UINT dpi;
+  int height;
+};
+// The common scalings: 100, 125, 150, 175 and 200 %.
+inline constexpr FontAt kFontHeights[] = {{96, 11}, {120, 14}, {144, 17}, {168, 19}, {192, 22}};
 
 struct Window144 {
   const win::FormLayout* layout;
@@ -86,8 +93,8 @@ inline const Control144 kControls144[] = {
 }
 
 inline int FontHeight(UINT dpi) {
-  if (dpi == 96) return kFontHeight96;
-  if (dpi == 144) return kFontHeight144;
+  for (const FontAt& f : kFontHeights)
+    if (f.dpi == dpi) return f.height;
   NoExpectation(dpi);
 }
 
@@ -128,17 +135,33 @@ inline const win::LayoutItem& ItemOf(const win::FormLayout& layout, int id) {
   throw std::logic_error("no item " + std::to_string(id));
 }
 
-// The box; but a one-line label whose text is wider in the window's font than its box grows to
-// the text, by as much on each side (the odd pixel to the right), no wider than its container
-// and moved back inside the container where it would cross an edge. `textWidth` measures a text
-// in that font at that dpi.
-inline RECT Bounds(const win::FormLayout& layout, const win::LayoutItem& item, UINT dpi,
-                   const std::function<int(const wchar_t*)>& textWidth) {
+// The text's rectangle as DrawTextW lays it out from the top left within `width` (0 for one line).
+inline RECT TextRect(HFONT font, const std::wstring& text, int width, UINT format) {
+  win::WindowDC dc;
+  win::SelectedObject selected(dc.get(), font);
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc.get(), text.c_str(), -1, &r, format | DT_CALCRECT);
+  return r;
+}
+
+// How a static control lays out a label's text.
+constexpr UINT kLabelFormat = DT_WORDBREAK | DT_NOPREFIX | DT_CENTER;
+
+// The box; but a one-line label whose text is wider in `font` than its box grows to the text, by
+// as much on each side (the odd pixel to the right), no wider than its container and moved back
+// inside the container where it would cross an edge; and a word-wrapped label whose text needs
+// more lines than its box holds grows downward to the text's height.
+inline RECT Bounds(const win::FormLayout& layout, const win::LayoutItem& item, UINT dpi, HFONT font) {
   RECT r = Box(item, dpi);
-  if (item.kind != win::Kind::Label || (item.flags & win::WordWrap) || !item.text) return r;
-  const int box = r.right - r.left, text = textWidth(item.text);
+  if (item.kind != win::Kind::Label || !item.text) return r;
+  if (item.flags & win::WordWrap) {
+    r.bottom = std::max(r.bottom, r.top + TextRect(font, item.text, r.right - r.left, kLabelFormat).bottom);
+    return r;
+  }
+  const int box = r.right - r.left, text = TextRect(font, item.text, 0, DT_SINGLELINE | DT_NOPREFIX).right;
   if (text <= box) return r;
-  const RECT container = item.parent ? Box(ItemOf(layout, item.parent), dpi) : RECT{0, 0, ClientSize(layout, dpi).cx, 0};
+  const RECT container =
+      item.parent ? Box(ItemOf(layout, item.parent), dpi) : RECT{0, 0, ClientSize(layout, dpi).cx, 0};
   const int room = container.right - container.left;
   const int wanted = std::min(text, room);
   r.left = std::clamp(r.left - (wanted - box) / 2, 0L, static_cast<LONG>(room - wanted));
@@ -158,6 +181,131 @@ inline RECT BoundsInParent(HWND control) {
 inline std::string Describe(const RECT& r) {
   return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
          std::to_string(r.bottom) + "}";
+}
+
+// The control of a layout item in a window, inside its panel where it has one.
+inline HWND ControlOf(HWND window, const win::LayoutItem& item) {
+  return GetDlgItem(item.parent ? GetDlgItem(window, item.parent) : window, item.id);
+}
+
+inline std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  text.resize(static_cast<size_t>(
+      SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]))));
+  return text;
+}
+
+inline RECT Client(HWND control) {
+  RECT r{};
+  GetClientRect(control, &r);
+  return r;
+}
+
+// A length the system gives at its own dpi, at the window's.
+inline int AtDpi(int systemLength, UINT dpi) {
+  win::WindowDC screen;
+  return MulDiv(systemLength, static_cast<int>(dpi), GetDeviceCaps(screen.get(), LOGPIXELSY));
+}
+
+// What a control paints its text on, within its parent: a label draws from its top down as far as
+// its text goes, and the rest of its box shows only the window's face (the help window's table
+// has one label's box reach a pixel into the next one's); the others use their box. Every box is
+// cut to its container, which clips it.
+inline RECT Painted(HWND control, const win::LayoutItem& item, HFONT font) {
+  RECT r = BoundsInParent(control);
+  if (item.kind == win::Kind::Label)
+    r.bottom = std::min(r.bottom, r.top + TextRect(font, TextOf(control), r.right - r.left, kLabelFormat).bottom);
+  RECT container = Client(GetParent(control)), inside{};
+  IntersectRect(&inside, &r, &container);
+  return inside;
+}
+
+// Texts cut off and controls drawn over one another in a window as it is now, one line for each;
+// none when every word of every text shows. Labels are measured as a static control draws them,
+// word-wrapped at their width; the captions of buttons and options, and the fields' texts, on one
+// line, an option's beside its glyph. `fontOf` gives the font a control draws with: its
+// WM_GETFONT in the program's own process, one made alike from outside. `grown`, when given,
+// hears of each label wider or taller than `dpi` makes its box, by how many pixels.
+inline std::vector<std::string> CutOrCrowded(HWND window, const win::FormLayout& layout, UINT dpi,
+                                            const std::function<HFONT(HWND)>& fontOf,
+                                            const std::function<void(int id, int wider, int taller)>& grown = {}) {
+  std::vector<std::string> found;
+  auto say = [&](const win::LayoutItem& item, const std::string& what) {
+    found.push_back("control " + std::to_string(item.id) + ": " + what);
+  };
+  for (int i = 0; i < layout.count; ++i) {
+    const win::LayoutItem& item = layout.items[i];
+    HWND control = ControlOf(window, item);
+    if (!control) {
+      say(item, "missing");
+      continue;
+    }
+    const HFONT font = fontOf(control);
+    const std::wstring text = TextOf(control);
+    const RECT box = Client(control), painted = Painted(control, item, font);
+    const int width = box.right, height = box.bottom;
+    const int shown = painted.right - painted.left;  // what its container lets show
+    RECT need{};
+    switch (item.kind) {
+      case win::Kind::Label:
+        need = TextRect(font, text, width, kLabelFormat);
+        if (grown && item.flags & win::WordWrap) {
+          const int wider = width - MulDiv(item.bounds.width, static_cast<int>(dpi), 96);
+          const int taller = height - MulDiv(item.bounds.height, static_cast<int>(dpi), 96);
+          if (wider || taller) grown(item.id, wider, taller);
+        }
+        break;
+      case win::Kind::Button:
+        need = TextRect(font, text, 0, DT_SINGLELINE);
+        // The raised edge and the focus rectangle inside it, on each side.
+        need.right += 4 * AtDpi(GetSystemMetrics(SM_CXEDGE), dpi);
+        break;
+      case win::Kind::RadioButton:
+        need = TextRect(font, text, 0, DT_SINGLELINE);
+        // The glyph, and a blank's width between it and the caption.
+        need.right += AtDpi(GetSystemMetrics(SM_CXMENUCHECK), dpi) + TextRect(font, L" ", 0, DT_SINGLELINE).right;
+        break;
+      case win::Kind::Edit: {
+        need = TextRect(font, text, 0, DT_SINGLELINE | DT_NOPREFIX);
+        const LRESULT margins = SendMessageW(control, EM_GETMARGINS, 0, 0);
+        need.right += LOWORD(margins) + HIWORD(margins);
+        break;
+      }
+      case win::Kind::Panel:
+      case win::Kind::Image:
+        continue;
+    }
+    if (need.right > std::min(width, shown) || need.bottom > height)
+      say(item, "its text needs " + std::to_string(need.right) + " by " + std::to_string(need.bottom) +
+                    " and shows in " + std::to_string(std::min(width, shown)) + " by " + std::to_string(height));
+    const RECT whole = BoundsInParent(control), container = Client(GetParent(control));
+    RECT inside{};
+    IntersectRect(&inside, &whole, &container);
+    if (item.kind != win::Kind::RadioButton && !EqualRect(&inside, &whole))
+      say(item, Describe(whole) + " crosses its container's edge");
+  }
+  for (int i = 0; i < layout.count; ++i)
+    for (int j = i + 1; j < layout.count; ++j) {
+      const win::LayoutItem &a = layout.items[i], &b = layout.items[j];
+      if (a.parent != b.parent) continue;
+      HWND ca = ControlOf(window, a), cb = ControlOf(window, b);
+      if (!ca || !cb) continue;
+      const RECT ra = Painted(ca, a, fontOf(ca)), rb = Painted(cb, b, fontOf(cb));
+      RECT both{};
+      if (IntersectRect(&both, &ra, &rb))
+        say(a, Describe(ra) + " overlaps control " + std::to_string(b.id) + " at " + Describe(rb));
+    }
+  return found;
+}
+
+// A font like the window's at a dpi, made in this process.
+inline win::UniqueFont WindowFont(UINT dpi) {
+  LOGFONTW lf{};
+  lf.lfHeight = -FontHeight(dpi);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(lf.lfFaceName, kFontFace, LF_FACESIZE);
+  return win::UniqueFont(CreateFontIndirectW(&lf));
 }
 
 }  // namespace layout_check

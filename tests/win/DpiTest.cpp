@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../shared/LayoutCheck.h"
 #include "Support.h"
@@ -19,20 +22,12 @@ namespace {
 using layout_check::BoundsInParent;
 using layout_check::Describe;
 
+HFONT FontHeldBy(HWND control) { return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)); }
+
 LOGFONTW FontOf(HWND control) {
   LOGFONTW lf{};
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  if (font) GetObjectW(font, sizeof lf, &lf);
+  if (const HFONT font = FontHeldBy(control)) GetObjectW(font, sizeof lf, &lf);
   return lf;
-}
-
-int TextWidth(HWND control, const wchar_t* text) {
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  win::WindowDC dc;
-  win::SelectedObject selected(dc.get(), font);
-  SIZE extent{};
-  GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &extent);
-  return extent.cx;
 }
 
 struct Window {
@@ -77,10 +72,99 @@ TEST_F(Dpi, AChangedDpiLaysEveryWindowOutAgainWithItsFontAtThatDpi) {
           EXPECT_EQ(font.lfHeight, -layout_check::FontHeight(dpi));
           EXPECT_STREQ(font.lfFaceName, layout_check::kFontFace);
         }
-        const RECT want =
-            layout_check::Bounds(w.layout, item, dpi, [&](const wchar_t* text) { return TextWidth(control, text); });
+        const RECT want = layout_check::Bounds(w.layout, item, dpi, FontHeldBy(control));
         EXPECT_EQ(Describe(BoundsInParent(control)), Describe(want));
       }
+    }
+  }
+}
+
+// Sends the window the change Windows would, suggesting it stays where it is.
+void ChangeDpi(win::TForm& form, UINT dpi) {
+  RECT suggested{};
+  GetWindowRect(form.Handle(), &suggested);
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+bool DrawsText(const win::LayoutItem& item) { return item.kind != win::Kind::Panel && item.kind != win::Kind::Image; }
+
+TEST_F(Dpi, EveryTextShowsWholeAndNoControlsOverlapAtEachCommonScaling) {
+  // 96 last, so the program is left as it started.
+  for (const UINT dpi : {120u, 144u, 168u, 192u, 96u}) {
+    SCOPED_TRACE("dpi " + std::to_string(dpi));
+    for (const Window& w : windows) {
+      SCOPED_TRACE(testing::PrintToString(w.layout.caption));
+      ChangeDpi(*w.form, dpi);
+      ASSERT_EQ(w.form->Dpi(), dpi);
+      const auto found = layout_check::CutOrCrowded(
+          w.form->Handle(), w.layout, dpi,
+          FontHeldBy,
+          [&](int id, int wider, int taller) {
+            std::printf("at %u dpi, label %d is %d px wider and %d px taller than its box scaled\n", dpi, id, wider,
+                        taller);
+          });
+      EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+    }
+  }
+}
+
+// Records, as each control is given a font, whether the one it held until then still exists.
+class FontHandOver {
+ public:
+  explicit FontHandOver(const win::TForm& form, const win::FormLayout& layout) {
+    for (int i = 0; i < layout.count; ++i)
+      if (DrawsText(layout.items[i])) Watch(form.FindControl(layout.items[i].id)->Handle());
+  }
+  ~FontHandOver() {
+    for (HWND control : watched_) RemoveWindowSubclass(control, Proc, 0);
+  }
+  FontHandOver(const FontHandOver&) = delete;
+  FontHandOver& operator=(const FontHandOver&) = delete;
+  // The controls that held a deleted font when their new one came, and how many were given one.
+  std::vector<int> heldDeleted;
+  int handedOver = 0;
+
+ private:
+  void Watch(HWND control) {
+    if (SetWindowSubclass(control, Proc, 0, reinterpret_cast<DWORD_PTR>(this))) watched_.push_back(control);
+  }
+  static LRESULT CALLBACK Proc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    if (message == WM_SETFONT) {
+      auto* watch = reinterpret_cast<FontHandOver*>(self);
+      const auto held = reinterpret_cast<HFONT>(DefSubclassProc(control, WM_GETFONT, 0, 0));
+      ++watch->handedOver;
+      if (held && GetObjectType(held) != OBJ_FONT) watch->heldDeleted.push_back(GetDlgCtrlID(control));
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+  }
+  std::vector<HWND> watched_;
+};
+
+TEST_F(Dpi, NoControlHoldsADeletedFontDuringOrAfterAChange) {
+  for (const UINT dpi : {144u, 192u, 96u}) {
+    SCOPED_TRACE("dpi " + std::to_string(dpi));
+    for (const Window& w : windows) {
+      SCOPED_TRACE(testing::PrintToString(w.layout.caption));
+      const HFONT before = w.form->Font();
+      int handedOver = 0;
+      {
+        FontHandOver watch(*w.form, w.layout);
+        ChangeDpi(*w.form, dpi);
+        EXPECT_EQ(watch.heldDeleted, std::vector<int>{}) << "controls that held a deleted font for a while";
+        handedOver = watch.handedOver;
+      }
+      const HFONT now = w.form->Font();
+      EXPECT_EQ(GetObjectType(now), static_cast<DWORD>(OBJ_FONT));
+      EXPECT_EQ(GetObjectType(before), 0u) << "the font it replaced is still there";
+      int texts = 0;
+      for (int i = 0; i < w.layout.count; ++i) {
+        const win::LayoutItem& item = w.layout.items[i];
+        if (!DrawsText(item)) continue;
+        ++texts;
+        SCOPED_TRACE("control " + std::to_string(item.id));
+        EXPECT_EQ(FontHeldBy(w.form->FindControl(item.id)->Handle()), now);
+      }
+      EXPECT_EQ(handedOver, texts) << "each control that draws text is given the new font once";
     }
   }
 }
