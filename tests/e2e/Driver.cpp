@@ -211,8 +211,6 @@ void SetText(HWND edit, const std::wstring& text) { Send(edit, WM_SETTEXT, 0, re
 
 bool Checked(HWND button) { return Send(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
-
 void PressKey(WORD vk) {
   std::vector<INPUT> inputs{Key(vk, false), Key(vk, true)};
   Inject(inputs);

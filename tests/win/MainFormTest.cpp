@@ -28,7 +28,6 @@ class MainWindow : public ::testing::Test {
     const int target = passes + 3;
     ASSERT_TRUE(PumpUntil([&] { return passes >= target; })) << "the rule pass stopped running";
   }
-  void Click(win::TControl& control) { SendMessageW(control.Handle(), BM_CLICK, 0, 0); }
   void Choose(tarvelle::Edition e, tarvelle::Driver d) {
     Click(form->EditionOption(e));
     Click(form->DriverOption(d));
