@@ -11,6 +11,7 @@
 #include "profile/SysUtils.h"
 #include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
+#include "../shared/Text.h"
 
 using namespace testing_support;
 using win::TRadioButton;
@@ -171,6 +172,27 @@ TEST_F(MainWindow, FieldsAreNeverRefilled) {
 // ----------------------------------------------------------------------------------------------
 // "&Configurer"
 
+// The choice as the program holds it and as the user sees it: each option's selection, its
+// check mark, whether it can be chosen and its caption; and the two fields.
+struct Option {
+  bool checked, marked, enabled;
+  std::wstring caption;
+  bool operator==(const Option& o) const {
+    return checked == o.checked && marked == o.marked && enabled == o.enabled && caption == o.caption;
+  }
+};
+struct Seen {
+  std::array<Option, 8> options;
+  std::wstring directory, name;
+  bool operator==(const Seen& o) const { return options == o.options && directory == o.directory && name == o.name; }
+  friend void PrintTo(const Seen& s, std::ostream* out) {
+    for (const Option& o : s.options)
+      *out << (o.checked ? "checked" : "unchecked") << (o.marked ? " marked" : "")
+           << (o.enabled ? "" : " disabled") << " \"" << test_text::Utf8(o.caption) << "\"; ";
+    *out << "directory \"" << test_text::Utf8(s.directory) << "\", name \"" << test_text::Utf8(s.name) << "\"";
+  }
+};
+
 class Configure : public MainWindow {
  protected:
   void Select(Edition e, Driver d, Colours c) {
@@ -182,12 +204,15 @@ class Configure : public MainWindow {
     form->EditOptions1.SetText(directory);
     form->EditOptions2.SetText(name);
   }
-  std::array<bool, 8> Selection() {
-    std::array<bool, 8> s{};
-    int i = 0;
+  Seen Selection() {
+    Seen s;
+    size_t i = 0;
     for (TRadioButton* r : {&form->RBtn16bit, &form->RBtn32bit, &form->RBDrv1, &form->RBDrv2, &form->RBDrv3,
                             &form->RBC256, &form->RBC32K, &form->RBC16M})
-      s[i++] = r->Checked() * 2 + r->Enabled();
+      s.options[i++] = Option{r->Checked(), SendMessageW(r->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED,
+                              r->Enabled(), TextOf(r->Handle())};
+    s.directory = TextOf(form->EditOptions1.Handle());
+    s.name = TextOf(form->EditOptions2.Handle());
     return s;
   }
   TempDir dir;
