@@ -172,6 +172,20 @@ TEST_F(MainWindow, FieldsAreNeverRefilled) {
 // ----------------------------------------------------------------------------------------------
 // "&Configurer"
 
+// The name the press's accessor was made with, as the commit is told it, for the life of the object.
+class CommittedName {
+ public:
+  CommittedName()
+      : previous_(win::TIniFile::SetBeforeCommitHook([this](const std::wstring& file) { name = file; })) {}
+  ~CommittedName() { win::TIniFile::SetBeforeCommitHook(std::move(previous_)); }
+  CommittedName(const CommittedName&) = delete;
+  CommittedName& operator=(const CommittedName&) = delete;
+  std::wstring name;
+
+ private:
+  win::TIniFile::CommitHook previous_;
+};
+
 // The choice as the program holds it and as the user sees it: each option's selection, its
 // check mark, whether it can be chosen and its caption; and the two fields.
 struct Option {
@@ -229,6 +243,7 @@ TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
     std::string fileWhenShown;
     boxes.whileOpen = [&](const ShownBox&) { fileWhenShown = ReadBytes(dir.File(name + L".ini")); };
     const auto before = Selection();
+    CommittedName committed;
     form->BtnConf.Click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtInformation);
@@ -236,20 +251,20 @@ TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
     // The message comes once every write is in the file.
     EXPECT_EQ(fileWhenShown, c.file);
     EXPECT_EQ(ReadBytes(dir.File(name + L".ini")), c.file);
+    EXPECT_EQ(committed.name, dir.File(name + L".ini"));
     EXPECT_EQ(Selection(), before);
     EXPECT_EQ(form->EditOptions1.Text(), dir.Path());
   }
-  ASSERT_TRUE(IniFile);
-  EXPECT_EQ(IniFile->FileName(), dir.File(L"case8.ini"));
 }
 
 TEST_F(Configure, TheDefaultsOfTheWindowWriteThe16BitStandardConfiguration) {
   PointAt(dir.Path() + L"\\", L"Zelva");  // a doubled separator goes through as composed
   BoxRecorder boxes;
+  CommittedName committed;
   form->BtnConf.Click();
   EXPECT_EQ(ReadBytes(dir.File(L"Zelva.ini")), "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(IniFile->FileName(), dir.Path() + L"\\\\Zelva.ini");
+  EXPECT_EQ(committed.name, dir.Path() + L"\\\\Zelva.ini");
   // An empty name gives a file called ".ini".
   PointAt(dir.Path(), L"");
   form->BtnConf.Click();

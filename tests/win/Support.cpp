@@ -25,7 +25,6 @@ Program::~Program() {
   FormPrincipal = nullptr;
   FormAide = nullptr;
   FormAbout = nullptr;
-  IniFile.reset();
 }
 
 MessageLog::~MessageLog() {
