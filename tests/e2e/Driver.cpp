@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "../shared/Text.h"
 #include "win/Dpi.h"
 
 namespace e2e {
@@ -46,9 +47,22 @@ BOOL CALLBACK FindById(HWND window, LPARAM context) {
   return FALSE;
 }
 
+// What the system says of the last failure, its number first: the number is what to look up.
+std::string LastError() {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring said = length ? std::wstring(text, length) : std::wstring();
+  LocalFree(text);
+  while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L' ')) said.pop_back();
+  return "error " + std::to_string(code) + (said.empty() ? "" : " (" + test_text::Utf8(said) + ")");
+}
+
 void Inject(std::vector<INPUT>& inputs) {
   if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
-    throw std::runtime_error("SendInput refused the key presses");
+    throw std::runtime_error("SendInput refused the key presses: " + LastError());
 }
 
 INPUT Key(WORD vk, bool up) {
@@ -101,8 +115,11 @@ Child::Child(const std::wstring& path, const std::wstring& arguments, const std:
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
-  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info))
-    throw std::runtime_error("cannot start a program");
+  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info)) {
+    const std::string error = LastError();
+    throw std::runtime_error("cannot start " + test_text::Utf8(commandLine) + " in " +
+                             (folder ? test_text::Utf8(workingFolder) : "the driver's own folder") + ": " + error);
+  }
   process_ = UniqueHandle(info.hProcess);
   thread_ = UniqueHandle(info.hThread);
   threadId_ = info.dwThreadId;
@@ -157,8 +174,23 @@ Program::Program(const std::wstring& workingFolder) : Child(ProgramPath(), std::
     return main && IsWindowVisible(main) && GetForegroundWindow() == main && IsChild(main, Focus());
   });
   if (!up) {
+    // The first step that was missing, read before the kill takes it away.
+    HWND main = Main();
+    const std::pair<bool, std::string> steps[] = {
+        {Running(), "the program ended with code " + std::to_string(ExitCode())},
+        {main != nullptr, "no main window"},
+        {IsWindowVisible(main) != FALSE, "the main window hidden"},
+        {GetForegroundWindow() == main, "another window in front"},
+        {IsChild(main, Focus()) != FALSE, "the focus on none of its controls"},
+    };
+    std::string seen = "all there only now";
+    for (const auto& [held, what] : steps)
+      if (!held) {
+        seen = what;
+        break;
+      }
     Kill();
-    throw std::runtime_error("the main window did not come up ready for input");
+    throw std::runtime_error("the main window did not come up ready for input: " + seen);
   }
 }
 
