@@ -48,7 +48,8 @@ SECURITY_ATTRIBUTES Inheritable() { return {sizeof(SECURITY_ATTRIBUTES), nullptr
 void MakePipe(win::UniqueFile& ours, win::UniqueFile& theirs) {
   SECURITY_ATTRIBUTES sa = Inheritable();
   HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &sa, 0)) throw std::runtime_error("CreatePipe");
+  if (!CreatePipe(&read, &write, &sa, 0))
+    throw std::runtime_error("cannot make a pipe: " + test_text::SystemError(GetLastError()));
   ours.reset(read);
   theirs.reset(write);
   SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
@@ -97,7 +98,7 @@ class Captured {
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &startup,
                         &info))
-      throw std::runtime_error("CreateProcessW");
+      throw std::runtime_error("cannot start " + Utf8(commandLine) + ": " + test_text::SystemError(GetLastError()));
     process_.reset(info.hProcess);
     thread_.reset(info.hThread);
     if (!console) {

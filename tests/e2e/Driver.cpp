@@ -47,22 +47,9 @@ BOOL CALLBACK FindById(HWND window, LPARAM context) {
   return FALSE;
 }
 
-// What the system says of the last failure, its number first: the number is what to look up.
-std::string LastError() {
-  const DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring said = length ? std::wstring(text, length) : std::wstring();
-  LocalFree(text);
-  while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L' ')) said.pop_back();
-  return "error " + std::to_string(code) + (said.empty() ? "" : " (" + test_text::Utf8(said) + ")");
-}
-
 void Inject(std::vector<INPUT>& inputs) {
   if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
-    throw std::runtime_error("SendInput refused the key presses: " + LastError());
+    throw std::runtime_error("SendInput refused the key presses: " + test_text::SystemError(GetLastError()));
 }
 
 INPUT Key(WORD vk, bool up) {
@@ -116,7 +103,7 @@ Child::Child(const std::wstring& path, const std::wstring& arguments, const std:
   PROCESS_INFORMATION info{};
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info)) {
-    const std::string error = LastError();
+    const std::string error = test_text::SystemError(GetLastError());
     throw std::runtime_error("cannot start " + test_text::Utf8(commandLine) + " in " +
                              (folder ? test_text::Utf8(workingFolder) : "the driver's own folder") + ": " + error);
   }
