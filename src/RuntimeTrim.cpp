@@ -117,7 +117,9 @@ Message outOfRange;
 
 // The helpers the library's containers call on impossible sizes and positions raise
 // std::length_error and its kin, whose message is a reference-counted string: a second whole
-// string implementation, about 57 KB, linked for them alone. Nothing in the program catches
+// string implementation, the same code that tarvelle::Failure keeps out of the program's own
+// throws, and either alone links all of it: without these stand-ins the 32-bit executable grows
+// by 54 272 bytes, without them and Failure by 54 784. Nothing in the program catches
 // those types; like any unexpected exception they end at Guarded's std::exception handler,
 // so tarvelle::Failure with the same message shows the user the same box. Out of memory
 // still raises std::bad_alloc, which the profile accessor catches. Should a newer library call

@@ -11,7 +11,6 @@ using namespace tarvelle;
 using win::TObject;
 
 TFormPrincipal* FormPrincipal = nullptr;
-std::unique_ptr<win::TIniFile> IniFile;
 
 TFormPrincipal::TFormPrincipal() : TForm(L"TFormPrincipal", layout::kMainWindow) {
   Build();
@@ -63,17 +62,18 @@ void TFormPrincipal::BtnDefautClick(TObject*) {
   EditOptions2.SetText(kDefaultName);
 }
 
+// The accessor lives for this press alone: nothing reads it once the handler returns.
 void TFormPrincipal::BtnConfClick(TObject*) {
-  IniFile = std::make_unique<win::TIniFile>(paths::ComposeIniPath(EditOptions1.Text(), EditOptions2.Text()));
-  if (RBtn16bit.Checked()) WriteConfig16bit();
-  if (RBtn32bit.Checked()) WriteConfig32bit();
+  win::TIniFile IniFile(paths::ComposeIniPath(EditOptions1.Text(), EditOptions2.Text()));
+  if (RBtn16bit.Checked()) WriteConfig16bit(IniFile);
+  if (RBtn32bit.Checked()) WriteConfig32bit(IniFile);
 }
 
-void TFormPrincipal::WriteConfig16bit() { WriteConfig(Edition::Bits16); }
+void TFormPrincipal::WriteConfig16bit(win::TIniFile& IniFile) { WriteConfig(IniFile, Edition::Bits16); }
 
-void TFormPrincipal::WriteConfig32bit() { WriteConfig(Edition::Bits32); }
+void TFormPrincipal::WriteConfig32bit(win::TIniFile& IniFile) { WriteConfig(IniFile, Edition::Bits32); }
 
-void TFormPrincipal::WriteConfig(Edition edition) {
+void TFormPrincipal::WriteConfig(win::TIniFile& IniFile, Edition edition) {
   Colours colours = Colours::C256;
   for (Colours c : kColours)
     if (ColourOption(c).Checked()) {
@@ -82,7 +82,7 @@ void TFormPrincipal::WriteConfig(Edition edition) {
     }
   for (Driver driver : kDrivers) {
     if (!DriverOption(driver).Checked()) continue;
-    const win::Configured outcome = win::Configure(*IniFile, edition, driver, colours);
+    const win::Configured outcome = win::Configure(IniFile, edition, driver, colours);
     win::MessageDlg(outcome.text, outcome.written ? win::mtInformation : win::mtError);
     if (!outcome.written) return;
   }

@@ -1,7 +1,5 @@
 // The main window: the option selection, the two fields, the five buttons and the rule timer.
 #pragma once
-#include <memory>
-
 #include "config/Options.h"
 #include "layout/Unit1.h"
 #include "win/Forms.h"
@@ -42,17 +40,16 @@ class TFormPrincipal : public win::TForm {
   void BtnAideClick(win::TObject* Sender);
   void BtnAboutClick(win::TObject* Sender);
   void BtnQuitterClick(win::TObject* Sender);
-  void WriteConfig16bit();
-  void WriteConfig32bit();
+  // The writers of each edition, through the accessor the press made.
+  void WriteConfig16bit(win::TIniFile& IniFile);
+  void WriteConfig32bit(win::TIniFile& IniFile);
 
   win::TRadioButton& EditionOption(tarvelle::Edition edition);
   win::TRadioButton& DriverOption(tarvelle::Driver driver);
   win::TRadioButton& ColourOption(tarvelle::Colours colours);
 
  private:
-  void WriteConfig(tarvelle::Edition edition);
+  void WriteConfig(win::TIniFile& IniFile, tarvelle::Edition edition);
 };
 
 extern TFormPrincipal* FormPrincipal;
-// The accessor made by the last "&Configurer" press.
-extern std::unique_ptr<win::TIniFile> IniFile;

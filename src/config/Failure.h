@@ -1,7 +1,8 @@
 // A fault of the program itself, such as a table or layout out of step with the code that reads
 // it, or a window Windows would not create. The standard logic_error and runtime_error keep
-// their message in a reference-counted string whose library code (about 50 KB with its
-// unwinding tables) would otherwise be linked into the 32-bit executable for these alone.
+// their message in a reference-counted string, a second string implementation of the library's:
+// throwing them here would link it into the 32-bit executable, 53 760 bytes more. The stand-ins
+// in RuntimeTrim.cpp keep the library's own throws of that family from linking the same code.
 #pragma once
 #include <exception>
 

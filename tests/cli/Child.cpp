@@ -48,7 +48,8 @@ SECURITY_ATTRIBUTES Inheritable() { return {sizeof(SECURITY_ATTRIBUTES), nullptr
 void MakePipe(win::UniqueFile& ours, win::UniqueFile& theirs) {
   SECURITY_ATTRIBUTES sa = Inheritable();
   HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &sa, 0)) throw std::runtime_error("CreatePipe");
+  if (!CreatePipe(&read, &write, &sa, 0))
+    throw std::runtime_error("cannot make a pipe: " + test_text::SystemError(GetLastError()));
   ours.reset(read);
   theirs.reset(write);
   SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
@@ -76,15 +77,6 @@ win::UniqueFile Nowhere(DWORD access) {
 
 }  // namespace
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
-  return bytes;
-}
-
 // A child whose standard output and error are read as they come, until it ends; killed if it is
 // still running when the object goes.
 class Captured {
@@ -106,7 +98,7 @@ class Captured {
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &startup,
                         &info))
-      throw std::runtime_error("CreateProcessW");
+      throw std::runtime_error("cannot start " + Utf8(commandLine) + ": " + test_text::SystemError(GetLastError()));
     process_.reset(info.hProcess);
     thread_.reset(info.hThread);
     if (!console) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../shared/Text.h"
 #include "win/Handles.h"
 
 namespace cli_testing {
@@ -25,7 +26,7 @@ Outcome RunCli(const std::vector<std::wstring>& args, HANDLE console = nullptr);
 // are not where this process has them.
 Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRanOut);
 
-std::string Utf8(const std::wstring& text);
+using test_text::Utf8;
 
 class Captured;
 

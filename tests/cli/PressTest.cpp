@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../shared/ExpectedWrites.h"
+#include "../shared/Replay.h"
 #include "Child.h"
 #include "Support.h"
 #include "config/ProfileText.h"
@@ -217,12 +218,7 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
   }
   std::printf("one in-place press on %zu bytes: %lu ms\n", base.size(), static_cast<unsigned long>(pressMs));
 
-  wchar_t startText[32] = L"";
-  const unsigned startValue = GetEnvironmentVariableW(L"TARVELLE_KILL_START", startText, 32)
-                                  ? static_cast<unsigned>(_wtoi64(startText))
-                                  : std::random_device{}();
-  std::printf("kill moments from TARVELLE_KILL_START=%u\n", startValue);
-  std::mt19937 random(startValue);
+  std::mt19937 random = replay::Random("TARVELLE_KILL_START", "kill moments");
   constexpr int kKills = 25;
   int journaled = 0, torn = 0;
   for (int kill = 0; kill < kKills; ++kill) {

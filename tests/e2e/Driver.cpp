@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "../shared/Text.h"
 #include "win/Dpi.h"
 
 namespace e2e {
@@ -48,7 +49,7 @@ BOOL CALLBACK FindById(HWND window, LPARAM context) {
 
 void Inject(std::vector<INPUT>& inputs) {
   if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
-    throw std::runtime_error("SendInput refused the key presses");
+    throw std::runtime_error("SendInput refused the key presses: " + test_text::SystemError(GetLastError()));
 }
 
 INPUT Key(WORD vk, bool up) {
@@ -101,8 +102,11 @@ Child::Child(const std::wstring& path, const std::wstring& arguments, const std:
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
-  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info))
-    throw std::runtime_error("cannot start a program");
+  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info)) {
+    const std::string error = test_text::SystemError(GetLastError());
+    throw std::runtime_error("cannot start " + test_text::Utf8(commandLine) + " in " +
+                             (folder ? test_text::Utf8(workingFolder) : "the driver's own folder") + ": " + error);
+  }
   process_ = UniqueHandle(info.hProcess);
   thread_ = UniqueHandle(info.hThread);
   threadId_ = info.dwThreadId;
@@ -157,8 +161,23 @@ Program::Program(const std::wstring& workingFolder) : Child(ProgramPath(), std::
     return main && IsWindowVisible(main) && GetForegroundWindow() == main && IsChild(main, Focus());
   });
   if (!up) {
+    // The first step that was missing, read before the kill takes it away.
+    HWND main = Main();
+    const std::pair<bool, std::string> steps[] = {
+        {Running(), "the program ended with code " + std::to_string(ExitCode())},
+        {main != nullptr, "no main window"},
+        {IsWindowVisible(main) != FALSE, "the main window hidden"},
+        {GetForegroundWindow() == main, "another window in front"},
+        {IsChild(main, Focus()) != FALSE, "the focus on none of its controls"},
+    };
+    std::string seen = "all there only now";
+    for (const auto& [held, what] : steps)
+      if (!held) {
+        seen = what;
+        break;
+      }
     Kill();
-    throw std::runtime_error("the main window did not come up ready for input");
+    throw std::runtime_error("the main window did not come up ready for input: " + seen);
   }
 }
 
@@ -210,8 +229,6 @@ std::wstring Text(HWND window) {
 void SetText(HWND edit, const std::wstring& text) { Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
 
 bool Checked(HWND button) { return Send(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
 void PressKey(WORD vk) {
   std::vector<INPUT> inputs{Key(vk, false), Key(vk, true)};

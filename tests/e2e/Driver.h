@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "../shared/Click.h"
 #include "../shared/LayoutCheck.h"
 #include "../shared/TestFiles.h"
 #include "win/Handles.h"
@@ -87,8 +88,8 @@ std::wstring ClassName(HWND window);
 std::wstring Text(HWND window);
 void SetText(HWND edit, const std::wstring& text);
 bool Checked(HWND button);
-// Posted, not sent: the press may open a modal box, which must not hold up the driver.
-void Click(HWND button);
+// Posted: a press may open a modal box, which must not hold up the driver.
+inline void Click(HWND button) { test_input::ClickFromOutside(button); }
 
 // Key presses through the system's input queue, so they reach whatever has the focus.
 void PressKey(WORD vk);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "../shared/Replay.h"
 #include "Steps.h"
 
 namespace e2e {
@@ -29,18 +30,8 @@ std::vector<std::wstring> Leftovers(const TempFolder& folder) {
   return found;
 }
 
-// The random moments can be replayed: the run prints where it started from, and
-// TARVELLE_KILL_START makes another run start there.
-unsigned StartValue() {
-  wchar_t text[32] = L"";
-  if (GetEnvironmentVariableW(L"TARVELLE_KILL_START", text, 32)) return static_cast<unsigned>(_wtoi64(text));
-  return std::random_device{}();
-}
-
 TEST(Faults, KilledWhileWritingTheFileIsAlwaysWholeAndTheNextWriteWorks) {
-  const unsigned start = StartValue();
-  std::printf("kill moments from TARVELLE_KILL_START=%u\n", start);
-  std::mt19937 random(start);
+  std::mt19937 random = replay::Random("TARVELLE_KILL_START", "kill moments");
 
   // All three keys are replaced where they stand, in one change: a kill leaves the file as it
   // was or with all of them, never a configuration half written.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../shared/ExpectedWrites.h"
+#include "../shared/Text.h"
 #include "../shared/Utf16File.h"
 #include "Steps.h"
 
@@ -25,13 +26,8 @@ struct Entry {
 using Tree = std::map<std::wstring, Entry>;
 
 void Collect(const std::wstring& root, const std::wstring& relative, Tree& tree) {
-  WIN32_FIND_DATAW data;
-  win::UniqueFind find(FindFirstFileW((root + relative + L"\\*").c_str(), &data));
-  if (!find) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = relative + L"\\" + name;
+  test_files::ForEachEntry(root + relative, [&](const WIN32_FIND_DATAW& data) {
+    const std::wstring path = relative + L"\\" + data.cFileName;
     Entry& entry = tree[path.substr(1)];
     entry.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -40,7 +36,7 @@ void Collect(const std::wstring& root, const std::wstring& relative, Tree& tree)
     } else {
       entry.bytes = ReadBytes(root + path);
     }
-  } while (FindNextFileW(find.get(), &data));
+  });
 }
 
 Tree Snapshot(const std::wstring& root) {
@@ -50,9 +46,7 @@ Tree Snapshot(const std::wstring& root) {
 }
 
 std::string Narrow(const std::wstring& text) {
-  std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], static_cast<int>(out.size()), nullptr, nullptr);
-  out.pop_back();
+  const std::string out = test_text::Utf8(text);
   return out.size() > 120 ? out.substr(0, 120) + "..." : out;
 }
 

@@ -1,15 +1,12 @@
 #include "TestFiles.h"
 
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
 
 #include "win/Handles.h"
 
 namespace test_files {
-namespace {
 
-// Calls `each` with the name and attributes of every entry of the folder but "." and "..".
 void ForEachEntry(const std::wstring& folder, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
   WIN32_FIND_DATAW data;
   win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
@@ -19,8 +16,6 @@ void ForEachEntry(const std::wstring& folder, const std::function<void(const WIN
     if (name != L"." && name != L"..") each(data);
   } while (FindNextFileW(find.get(), &data));
 }
-
-}  // namespace
 
 TempFolder::TempFolder() {
   wchar_t base[MAX_PATH] = L"";

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class TempFolder {
   std::wstring path_;
 };
 
+// Calls `each` with the name and attributes of every entry of the folder but "." and "..".
+void ForEachEntry(const std::wstring& folder, const std::function<void(const WIN32_FIND_DATAW&)>& each);
 // Names of what any folder holds, in order.
 std::vector<std::wstring> EntriesOf(const std::wstring& folder);
 bool Exists(const std::wstring& path);

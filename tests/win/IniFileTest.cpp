@@ -11,7 +11,7 @@
 
 #include "Support.h"
 #include "win/Handles.h"
-#include "win/Lookup.h"
+#include "profile/Files.h"
 #include "profile/IniFiles.h"
 #include "profile/PressLock.h"
 #include "profile/SysUtils.h"
@@ -260,19 +260,13 @@ TEST(IniFileStaysTheSameFile, NeedsHost_ASymbolicLinkIsFollowedToTheFileItNames)
   }
 }
 
-// Where the system says a folder really is, as a press of a file already there would hear it
-// of that file's own folder.
+// Where the system says a folder really is, in the words a press of a file already there hears
+// of that file: the program's own reading of a handle, on the folder's.
 std::wstring FinalPathOfFolder(const std::wstring& folder) {
   const win::UniqueFile handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  const auto getFinalPath = win::Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
-  std::wstring path(1024, L'\0');
-  const DWORD length = handle && getFinalPath ? getFinalPath(handle.get(), &path[0], 1024, 0) : 0;
-  if (length == 0 || length >= path.size()) return L"";
-  path.resize(length);
-  return path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
+  return (handle ? win::files::FinalPath(handle.get()) : std::nullopt).value_or(L"");
 }
 
 // A press that makes the file through a linked folder takes its turn with the presses that

@@ -11,6 +11,7 @@
 #include "profile/SysUtils.h"
 #include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
+#include "../shared/Text.h"
 
 using namespace testing_support;
 using win::TRadioButton;
@@ -28,7 +29,6 @@ class MainWindow : public ::testing::Test {
     const int target = passes + 3;
     ASSERT_TRUE(PumpUntil([&] { return passes >= target; })) << "the rule pass stopped running";
   }
-  void Click(win::TControl& control) { SendMessageW(control.Handle(), BM_CLICK, 0, 0); }
   void Choose(tarvelle::Edition e, tarvelle::Driver d) {
     Click(form->EditionOption(e));
     Click(form->DriverOption(d));
@@ -172,6 +172,41 @@ TEST_F(MainWindow, NeedsHost_FieldsAreNeverRefilled) {
 // ----------------------------------------------------------------------------------------------
 // "&Configurer"
 
+// The name the press's accessor was made with, as the commit is told it, for the life of the object.
+class CommittedName {
+ public:
+  CommittedName()
+      : previous_(win::TIniFile::SetBeforeCommitHook([this](const std::wstring& file) { name = file; })) {}
+  ~CommittedName() { win::TIniFile::SetBeforeCommitHook(std::move(previous_)); }
+  CommittedName(const CommittedName&) = delete;
+  CommittedName& operator=(const CommittedName&) = delete;
+  std::wstring name;
+
+ private:
+  win::TIniFile::CommitHook previous_;
+};
+
+// The choice as the program holds it and as the user sees it: each option's selection, its
+// check mark, whether it can be chosen and its caption; and the two fields.
+struct Option {
+  bool checked, marked, enabled;
+  std::wstring caption;
+  bool operator==(const Option& o) const {
+    return checked == o.checked && marked == o.marked && enabled == o.enabled && caption == o.caption;
+  }
+};
+struct Seen {
+  std::array<Option, 8> options;
+  std::wstring directory, name;
+  bool operator==(const Seen& o) const { return options == o.options && directory == o.directory && name == o.name; }
+  friend void PrintTo(const Seen& s, std::ostream* out) {
+    for (const Option& o : s.options)
+      *out << (o.checked ? "checked" : "unchecked") << (o.marked ? " marked" : "")
+           << (o.enabled ? "" : " disabled") << " \"" << test_text::Utf8(o.caption) << "\"; ";
+    *out << "directory \"" << test_text::Utf8(s.directory) << "\", name \"" << test_text::Utf8(s.name) << "\"";
+  }
+};
+
 class Configure : public MainWindow {
  protected:
   void Select(Edition e, Driver d, Colours c) {
@@ -183,12 +218,15 @@ class Configure : public MainWindow {
     form->EditOptions1.SetText(directory);
     form->EditOptions2.SetText(name);
   }
-  std::array<bool, 8> Selection() {
-    std::array<bool, 8> s{};
-    int i = 0;
+  Seen Selection() {
+    Seen s;
+    size_t i = 0;
     for (TRadioButton* r : {&form->RBtn16bit, &form->RBtn32bit, &form->RBDrv1, &form->RBDrv2, &form->RBDrv3,
                             &form->RBC256, &form->RBC32K, &form->RBC16M})
-      s[i++] = r->Checked() * 2 + r->Enabled();
+      s.options[i++] = Option{r->Checked(), SendMessageW(r->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED,
+                              r->Enabled(), TextOf(r->Handle())};
+    s.directory = TextOf(form->EditOptions1.Handle());
+    s.name = TextOf(form->EditOptions2.Handle());
     return s;
   }
   TempDir dir;
@@ -205,6 +243,7 @@ TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
     std::string fileWhenShown;
     boxes.whileOpen = [&](const ShownBox&) { fileWhenShown = ReadBytes(dir.File(name + L".ini")); };
     const auto before = Selection();
+    CommittedName committed;
     form->BtnConf.Click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtInformation);
@@ -212,20 +251,20 @@ TEST_F(Configure, EachChoiceWritesItsKeysThenConfirms) {
     // The message comes once every write is in the file.
     EXPECT_EQ(fileWhenShown, c.file);
     EXPECT_EQ(ReadBytes(dir.File(name + L".ini")), c.file);
+    EXPECT_EQ(committed.name, dir.File(name + L".ini"));
     EXPECT_EQ(Selection(), before);
     EXPECT_EQ(form->EditOptions1.Text(), dir.Path());
   }
-  ASSERT_TRUE(IniFile);
-  EXPECT_EQ(IniFile->FileName(), dir.File(L"case8.ini"));
 }
 
 TEST_F(Configure, TheDefaultsOfTheWindowWriteThe16BitStandardConfiguration) {
   PointAt(dir.Path() + L"\\", L"Zelva");  // a doubled separator goes through as composed
   BoxRecorder boxes;
+  CommittedName committed;
   form->BtnConf.Click();
   EXPECT_EQ(ReadBytes(dir.File(L"Zelva.ini")), "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(IniFile->FileName(), dir.Path() + L"\\\\Zelva.ini");
+  EXPECT_EQ(committed.name, dir.Path() + L"\\\\Zelva.ini");
   // An empty name gives a file called ".ini".
   PointAt(dir.Path(), L"");
   form->BtnConf.Click();

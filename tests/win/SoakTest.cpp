@@ -14,6 +14,7 @@
 #include "config/ProfileText.h"
 #include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
+#include "../shared/Replay.h"
 
 using namespace testing_support;
 using tarvelle::Colours;
@@ -27,14 +28,6 @@ constexpr int kActions = 20000;
 constexpr int kCheckpointEvery = 1000;
 // Counted from here on: by then every window, box and font has been made at least once.
 constexpr int kWarmUp = 2000;
-
-// The run can be replayed: it prints where its random choices started from, and
-// TARVELLE_SOAK_START makes another run start there.
-unsigned StartValue() {
-  wchar_t text[32] = L"";
-  if (GetEnvironmentVariableW(L"TARVELLE_SOAK_START", text, 32)) return static_cast<unsigned>(_wtoi64(text));
-  return std::random_device{}();
-}
 
 // Windows counts a process's GDI and USER objects; Wine answers nothing (the call is a stub),
 // so there they are counted by hand: the live entries of the GDI handle table, which Wine
@@ -176,8 +169,6 @@ class Soak : public ::testing::Test {
     if (++ruleFaults == 1) firstRuleFault = "after pass " + std::to_string(passes) + ": " + fault.str();
   }
 
-  void Click(win::TControl& control) { SendMessageW(control.Handle(), BM_CLICK, 0, 0); }
-
   // No one changes the selection faster than the timer: such an action is followed by a pass.
   void LetAPassRun() {
     const int target = passes + 1;
@@ -227,9 +218,7 @@ class Soak : public ::testing::Test {
 };
 
 TEST_F(Soak, TwentyThousandRandomActionsKeepTheRulesAndLeakNothing) {
-  const unsigned start = StartValue();
-  std::printf("random actions from TARVELLE_SOAK_START=%u\n", start);
-  std::mt19937 random(start);
+  std::mt19937 random = replay::Random("TARVELLE_SOAK_START", "random actions");
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
 
   const std::wstring directories[] = {folder.Path(), folder.Path() + L"\\", subfolder, folder.File(L"absent"),

@@ -8,13 +8,13 @@ namespace testing_support {
 namespace {
 MessageLog* activeLog = nullptr;
 thread_local BoxWatch* activeWatch = nullptr;
+}  // namespace
 
 std::wstring TextOf(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<size_t>(std::max(GetWindowTextW(window, &text[0], static_cast<int>(text.size())), 0)));
   return text;
 }
-}  // namespace
 
 Program::Program() {
   StartProgram(app);
@@ -25,7 +25,6 @@ Program::~Program() {
   FormPrincipal = nullptr;
   FormAide = nullptr;
   FormAbout = nullptr;
-  IniFile.reset();
 }
 
 MessageLog::~MessageLog() {

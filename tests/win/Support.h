@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../shared/Click.h"
 #include "../shared/TestFiles.h"
 #include "win/Dialogs.h"
 #include "win/Forms.h"
@@ -50,6 +51,12 @@ class MessageLog {
 
 // Has the main window's timer run `then` after each of its rule passes, for the program's life.
 void AfterEachRulePass(std::function<void()> then);
+
+// The window's text as the system holds it, which is what is drawn.
+std::wstring TextOf(HWND window);
+
+// A user's click on one of the program's controls, handled by the time it returns.
+inline void Click(win::TControl& control) { test_input::Click(control.Handle()); }
 
 // Dispatches messages until the condition holds or the time is up; returns the condition.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
