@@ -22,6 +22,14 @@ if(TARVELLE_TESTS)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)
-  add_test(NAME cli COMMAND cli_tests)
+  add_test(NAME cli COMMAND cli_tests --gtest_filter=-Turns.*)
   set_tests_properties(cli PROPERTIES TIMEOUT 600)
+  # Presses against another press through another name, a quick saver and holders: long runs.
+  add_test(NAME cli_turns COMMAND cli_tests --gtest_filter=Turns.*)
+  set_tests_properties(cli_turns PROPERTIES TIMEOUT 900)
+  add_test(NAME cli_across_prefixes COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/across-prefixes
+                                            $<TARGET_FILE:Tarvelle-cli>)
+  set_tests_properties(cli_across_prefixes PROPERTIES TIMEOUT 600)
+  add_test(NAME cli_durable COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/durable $<TARGET_FILE:Tarvelle-cli>)
+  set_tests_properties(cli_durable PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
