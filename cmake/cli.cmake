@@ -25,8 +25,11 @@ if(TARVELLE_TESTS)
   add_test(NAME cli COMMAND cli_tests --gtest_filter=-Turns.*)
   set_tests_properties(cli PROPERTIES TIMEOUT 600)
   # Presses against another press through another name, a quick saver and holders: long runs.
-  add_test(NAME cli_turns COMMAND cli_tests --gtest_filter=Turns.*)
+  add_test(NAME cli_turns COMMAND cli_tests --gtest_filter=Turns.*:-Turns.AHolder*)
   set_tests_properties(cli_turns PROPERTIES TIMEOUT 900)
+  # Skipped where the platform lets writes through into locked bytes (Wine 8), and shown so.
+  add_test(NAME cli_holders COMMAND cli_tests --gtest_filter=Turns.AHolder*)
+  set_tests_properties(cli_holders PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   add_test(NAME cli_across_prefixes COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/across-prefixes
                                             $<TARGET_FILE:Tarvelle-cli>)
   set_tests_properties(cli_across_prefixes PROPERTIES TIMEOUT 600)
