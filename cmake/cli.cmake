@@ -20,5 +20,14 @@ if(TARVELLE_TESTS)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)
-  tarvelle_add_gtest(NAME cli COMMAND cli_tests PROPERTIES TIMEOUT 600)
+  tarvelle_add_gtest(NAME cli COMMAND cli_tests FILTER -Turns.* PROPERTIES TIMEOUT 600)
+  # Presses against another press through another name, a quick saver and holders: long runs.
+  tarvelle_add_gtest(NAME cli_turns COMMAND cli_tests FILTER Turns.*-Turns.AHolder* PROPERTIES TIMEOUT 900)
+  # Skipped where the platform lets writes through into locked bytes (Wine 8), and shown so.
+  tarvelle_add_gtest(NAME cli_holders COMMAND cli_tests FILTER Turns.AHolder* PROPERTIES TIMEOUT 300)
+  add_test(NAME cli_across_prefixes COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/across-prefixes
+                                            $<TARGET_FILE:Tarvelle-cli>)
+  set_tests_properties(cli_across_prefixes PROPERTIES TIMEOUT 600)
+  add_test(NAME cli_durable COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/durable $<TARGET_FILE:Tarvelle-cli>)
+  set_tests_properties(cli_durable PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

@@ -46,7 +46,7 @@ target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-section
 # The profile-file accessor, the press that writes through it and the platform's exception
 # family: all the console companion needs, with no window.
 add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/Files.cpp src/profile/PressLock.cpp
-            src/profile/Rewrite.cpp src/profile/SysUtils.cpp src/profile/Configure.cpp)
+            src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/SysUtils.cpp src/profile/Configure.cpp)
 target_link_libraries(tarvelle_profile PUBLIC tarvelle_config advapi32 kernel32)
 
 # The layer over Win32's windows, and the three windows.

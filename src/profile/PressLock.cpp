@@ -1,6 +1,7 @@
 #include "profile/PressLock.h"
 
 #include "config/Journal.h"
+#include "profile/Files.h"
 
 namespace win {
 namespace {
@@ -8,6 +9,24 @@ namespace {
 // Long enough for a press on the largest profile file, short enough that a press stuck
 // behind another is soon told.
 constexpr DWORD kPatienceMs = 5000;
+constexpr DWORD kPollMs = 5;
+
+// Past the largest file a press reads, below what a 32-bit Unix offset reaches, so Wine keeps
+// it as a Unix lock on every machine it runs on.
+constexpr unsigned long long kTurnByte = 1ull << 30;
+static_assert(kTurnByte > static_cast<unsigned long long>(files::kLargestFile) * 2,
+              "the turn's byte is past any file a press may grow");
+
+OVERLAPPED At(unsigned long long offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+bool Busy(DWORD error) {
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION || error == ERROR_IO_PENDING;
+}
 
 // Names are compared as Windows compares file names, whatever their case; the name holds a
 // digest of the path, since a path may be longer than any object's name.
@@ -27,15 +46,46 @@ std::wstring LockName(const std::wstring& finalPath) {
 
 }  // namespace
 
-PressLock::PressLock(const std::wstring& finalPath)
+UniqueFile TakeTurn(const std::function<UniqueFile()>& open, bool exclusive) {
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  const DWORD start = GetTickCount();
+  for (;;) {
+    UniqueFile file = open();
+    DWORD error = GetLastError();
+    if (file) {
+      OVERLAPPED at = At(kTurnByte);
+      if (LockFileEx(file.get(), flags, 0, 1, 0, &at)) return file;
+      error = GetLastError();
+      file.reset();
+    }
+    if (!Busy(error) || GetTickCount() - start >= kPatienceMs) {
+      SetLastError(error);
+      return UniqueFile();
+    }
+    Sleep(kPollMs);
+  }
+}
+
+BytesLock::BytesLock(HANDLE file, unsigned long long size) : file_(file), size_(size) {
+  OVERLAPPED at = At(0);
+  held_ = size_ == 0 || LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                   static_cast<DWORD>(size_), static_cast<DWORD>(size_ >> 32), &at);
+}
+
+BytesLock::~BytesLock() {
+  OVERLAPPED at = At(0);
+  if (held_ && size_) UnlockFileEx(file_, 0, static_cast<DWORD>(size_), static_cast<DWORD>(size_ >> 32), &at);
+}
+
+NewFileLock::NewFileLock(const std::wstring& finalPath)
     : mutex_(CreateMutexW(nullptr, FALSE, LockName(finalPath).c_str())) {
   if (!mutex_) return;
-  // Abandoned: a press was killed holding it. What it left is cleared under the lock.
+  // Abandoned: a press was killed holding it; it made nothing under the name.
   const DWORD waited = WaitForSingleObject(mutex_.get(), kPatienceMs);
   held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
-PressLock::~PressLock() {
+NewFileLock::~NewFileLock() {
   if (held_) ReleaseMutex(mutex_.get());
 }
 

@@ -61,7 +61,7 @@ bool WriteJournal(const std::wstring& path, const journal::Header& header, std::
 
 }  // namespace
 
-bool UndoInterruptedRewrite(const std::wstring& finalPath) {
+bool UndoInterruptedRewrite(const std::wstring& finalPath, HANDLE file) {
   const Found found = LookForJournal(finalPath);
   if (!found.there) return true;
   if (!found.readable) return false;
@@ -69,30 +69,18 @@ bool UndoInterruptedRewrite(const std::wstring& finalPath) {
   // Cut short: written before the file was touched, and the press that wrote it never went on.
   if (!found.journal) return DeleteFileW(journalPath.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 
-  UniqueFile file(CreateFileW(finalPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file && GetLastError() == ERROR_SHARING_VIOLATION)
-    file.reset(CreateFileW(finalPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-  } else {
-    const std::optional<files::Facts> facts = files::FactsOf(file.get());
-    std::optional<std::string> content;
-    try {
-      content = files::ReadAll(file.get());
-    } catch (const files::FileFault&) {
-    }
-    if (!facts || !content) return false;
-    const journal::Journal& j = *found.journal;
-    if (Applies(j, *facts, *content) &&
-        !(files::WriteAt(file.get(), j.header.offset, j.saved) && files::CutAt(file.get(), j.header.oldSize) &&
-          Flush(file.get())))
-      return false;
+  const std::optional<files::Facts> facts = files::FactsOf(file);
+  std::optional<std::string> content;
+  try {
+    content = files::ReadAll(file);
+  } catch (const files::FileFault&) {
   }
-  // Done with, or the file it was for is gone: either way nothing is left to undo.
-  file.reset();
+  if (!facts || !content) return false;
+  const journal::Journal& j = *found.journal;
+  if (Applies(j, *facts, *content) &&
+      !(files::WriteAt(file, j.header.offset, j.saved) && files::CutAt(file, j.header.oldSize) && Flush(file)))
+    return false;
+  // Done with: nothing is left to undo.
   DeleteFileW(journalPath.c_str());
   return true;
 }
@@ -104,7 +92,7 @@ std::string AsUndone(const std::wstring& finalPath, const files::Facts& facts, s
 }
 
 bool RewriteInPlace(HANDLE file, const std::wstring& finalPath, const files::Facts& facts, std::string_view old,
-                    std::string_view updated) {
+                    std::string_view updated, const std::function<bool()>& beforeFirstChange) {
   journal::Header header;
   header.file = facts.identity;
   header.oldSize = old.size();
@@ -120,6 +108,7 @@ bool RewriteInPlace(HANDLE file, const std::wstring& finalPath, const files::Fac
     if (journaled) DeleteFileW(journalPath.c_str());
     return changed;
   };
+  if (beforeFirstChange && !beforeFirstChange()) return done(false);
 
   if (updated.size() > old.size() &&
       !(files::WriteAt(file, old.size(), updated.substr(old.size())) && Flush(file))) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,9 @@
 namespace win {
 
 // Under the file's lock, before anything else: an interrupted rewrite's old bytes are put
-// back and its journal removed. False when a journal for the file is there but can't be
-// applied; the press must then leave the file alone.
-bool UndoInterruptedRewrite(const std::wstring& finalPath);
+// back, through the press's own handle of the file, and its journal removed. False when a
+// journal for the file is there but can't be applied; the press must then leave the file alone.
+bool UndoInterruptedRewrite(const std::wstring& finalPath, HANDLE file);
 
 // For a reader, which changes nothing: the text as it is once an interrupted rewrite is undone.
 std::string AsUndone(const std::wstring& finalPath, const files::Facts& facts, std::string content);
@@ -22,7 +23,9 @@ std::string AsUndone(const std::wstring& finalPath, const files::Facts& facts, s
 // Changes the open file's text from `old` to `updated`. It grows first, so a full disk fails
 // before an old byte changes; a failed write puts the old bytes back. False when the file
 // could not be changed; it then holds `old` again, or the journal still says how to get it back.
+// `beforeFirstChange`, when given, is asked once the journal is written, just before the first
+// byte changes; false leaves the file unchanged and the journal removed.
 bool RewriteInPlace(HANDLE file, const std::wstring& finalPath, const files::Facts& facts, std::string_view old,
-                    std::string_view updated);
+                    std::string_view updated, const std::function<bool()>& beforeFirstChange = nullptr);
 
 }  // namespace win

@@ -283,7 +283,7 @@ TEST(IniFileStaysTheSameFile, NeedsHost_AFileMadeThroughALinkedFolderTakesTurnsW
   std::atomic<bool> held{false}, released{false};
   // Another press of the real path, holding its lock for a while.
   std::thread other([&] {
-    const win::PressLock lock(lockedAs);
+    const win::NewFileLock lock(lockedAs);
     held = lock.Held();
     SetEvent(taken.get());
     Sleep(300);
