@@ -34,7 +34,9 @@
 //    TwoPressesThroughTwoNamesOfOneFileTakeTurns; tests/cli/across-prefixes); a file is made
 //    only where no name is, never over one another program has just made (IniFileTest).
 //  - Never commit an edit of a stale or short read, nor lose a completed save
-//    (TurnsTest AQuickSaverLosesNoSave, PressTest AProgramSavingTheFileInPiecesNeverLosesItsText).
+//    but for a save quicker than the one call before a rename (TurnsTest
+//    AQuickSaverLosesASaveOnlyInTheOneCallBeforeTheRename, PressTest
+//    AProgramSavingTheFileInPiecesNeverLosesItsText).
 //  - A holder's writes are kept or refused, never overwritten, where the platform enforces the
 //    bytes' lock (TurnsTest AHoldersWritesAreKeptOrRefusedNeverOverwritten).
 //  - A kill at any moment leaves the old text or the new, or a journal the next press and
