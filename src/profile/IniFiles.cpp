@@ -109,27 +109,52 @@ bool Unchanged(const std::wstring& path, const Facts& read, const std::string& c
   return files::Holds(file.get(), content);
 }
 
+// A killed press's new text beside the file, where it is the press's own: a plain file this
+// account made, or a second name of the file itself that the press's hard link made.
+void RemoveOwnNewText(const std::wstring& where, const Facts* target) {
+  for (int number = 0; number < paths::kSideFileNames; ++number) {
+    const std::wstring side = paths::SideFilePath(where, paths::SideFile::NewText, number);
+    UniqueFile own = files::OpenOwn(side, 0);
+    if (!own && target) own = files::OpenOwn(side, 0, target);
+    if (own) files::DeleteOpened(own.get());
+  }
+}
+
 // What an interrupted press left beside the file, cleared by the one that holds its lock now:
-// its rewrite undone, its new text removed. Only names made of this file's own are touched.
-bool ClearLeftovers(const std::wstring& where) {
-  DeleteFileW(paths::SideFilePath(where, paths::SideFile::NewText).c_str());
+// its rewrite undone, its new text removed. Only files of the press's own are touched; a link,
+// a folder or someone else's file by such a name stays, and the press uses another name.
+bool ClearLeftovers(const std::wstring& where, const Facts& target) {
+  RemoveOwnNewText(where, &target);
   return UndoInterruptedRewrite(where);
 }
 
 // The new text in a file of its own beside the target, made only where no such file is;
-// deleted again unless it became the target.
+// deleted again, through a handle on that very file, unless it became the target.
 class NewText {
  public:
-  explicit NewText(const std::wstring& target) : path_(paths::SideFilePath(target, paths::SideFile::NewText)) {
-    file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!file_) path_.clear();
+  explicit NewText(const std::wstring& target) {
+    files::Made made = files::MakeOwn(target, paths::SideFile::NewText, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                                      FILE_ATTRIBUTE_TEMPORARY);
+    file_ = std::move(made.file);
+    if (!file_) return;
+    path_ = std::move(made.path);
+    made_ = files::FactsOf(file_.get());
+    if (!made_) {
+      files::DeleteOpened(file_.get());
+      file_.reset();
+      path_.clear();
+    }
   }
   NewText(const NewText&) = delete;
   NewText& operator=(const NewText&) = delete;
   ~NewText() {
-    file_.reset();
-    if (!path_.empty()) DeleteFileW(path_.c_str());
+    if (path_.empty()) return;
+    if (file_) {
+      files::DeleteOpened(file_.get());
+      return;
+    }
+    const UniqueFile again = files::OpenOwn(path_, 0, &*made_);
+    if (again) files::DeleteOpened(again.get());
   }
   explicit operator bool() const { return static_cast<bool>(file_); }
   HANDLE Handle() const { return file_.get(); }
@@ -152,6 +177,7 @@ class NewText {
  private:
   std::wstring path_;
   UniqueFile file_;
+  std::optional<Facts> made_;
 };
 
 enum class Replaced { Done, Again, Failed, InPlace };
@@ -210,7 +236,7 @@ Step PressNew(const std::wstring& path, const Edit& edit) {
   if (!lock.Held()) return Step::Failed;
   if (files::OpenToLook(path)) return Step::Again;
   if (GetLastError() != ERROR_FILE_NOT_FOUND) return Step::Failed;
-  DeleteFileW(paths::SideFilePath(where, paths::SideFile::NewText).c_str());
+  RemoveOwnNewText(where, nullptr);
   const std::string text = edit(std::string()).text;
   if (BeforeCommit()) BeforeCommit()(path);
   NewText made(where);
@@ -256,7 +282,7 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
   const std::wstring where = final ? *final : path;
 
   const PressLock lock(final ? *final : files::FullPath(path));
-  if (!lock.Held() || !ClearLeftovers(where)) return Step::Failed;
+  if (!lock.Held() || !ClearLeftovers(where, *seen)) return Step::Failed;
   Opened opened = OpenForEditing(where);
   if (!opened.file) return GetLastError() == ERROR_FILE_NOT_FOUND ? Step::Again : Step::Failed;
   const std::optional<Facts> facts = files::FactsOf(opened.file.get());
@@ -287,7 +313,7 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
     }
   }
   if (opened.shared && !files::Holds(opened.file.get(), *content)) return Step::Again;
-  if (!RewriteInPlace(opened.file.get(), where, *facts, *content, tarvelle::profile::Applied(*content, change)))
+  if (!RewriteInPlace(opened.file.get(), where, *facts, *content, change))
     return Step::Failed;
   MarkArchived(where, facts->attributes);
   return Step::Done;
