@@ -78,12 +78,17 @@ std::optional<Found> JournalMarked(const std::wstring& finalPath, const files::F
   return std::nullopt;
 }
 
-// Journals of the press's own beside this name that no mark names now: a press killed after
-// its cut, or before its mark. Anything else by those names stays as it is.
-void RemoveUnneededJournals(const std::wstring& finalPath) {
+// Journals of the press's own beside this name that nothing needs: cut short or damaged (its
+// press never marked the file), or of this file, which no mark names now (its press was killed
+// after its cut). A whole one of another file may still be needed by that file's other names;
+// anything not the press's own by those names stays as it is.
+void RemoveUnneededJournals(const std::wstring& finalPath, const files::Facts* file) {
   for (int number = 0; number < paths::kSideFileNames; ++number) {
-    const UniqueFile file = files::OpenOwn(paths::SideFilePath(finalPath, paths::SideFile::Journal, number), 0);
-    if (file) files::DeleteOpened(file.get());
+    const UniqueFile own =
+        files::OpenOwn(paths::SideFilePath(finalPath, paths::SideFile::Journal, number), GENERIC_READ);
+    if (!own) continue;
+    const std::optional<journal::Journal> j = ReadJournal(own.get());
+    if (!j || (file && j->header.index == file->identity.index)) files::DeleteOpened(own.get());
   }
 }
 
@@ -104,7 +109,7 @@ bool UndoInterruptedRewrite(const std::wstring& finalPath) {
                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    RemoveUnneededJournals(finalPath);
+    RemoveUnneededJournals(finalPath, nullptr);
     return true;
   }
   const std::optional<files::Facts> facts = files::FactsOf(file.get());
@@ -126,7 +131,7 @@ bool UndoInterruptedRewrite(const std::wstring& finalPath) {
     file.reset();
     files::DeleteOpened(found->file.get());
   }
-  RemoveUnneededJournals(finalPath);
+  RemoveUnneededJournals(finalPath, &*facts);
   return true;
 }
 
