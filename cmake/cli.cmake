@@ -23,5 +23,12 @@ if(TARVELLE_TESTS)
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)
   add_test(NAME cli COMMAND cli_tests)
-  set_tests_properties(cli PROPERTIES TIMEOUT 600)
+  # A 1 MB disk to fill, mounted when the run is root; its test is skipped otherwise.
+  set(CLI_SMALL_DISK ${CMAKE_BINARY_DIR}/cli-small-disk)
+  add_test(NAME cli_small_disk_mount COMMAND sh ${CMAKE_SOURCE_DIR}/tests/shared/small-disk mount ${CLI_SMALL_DISK} mounted)
+  add_test(NAME cli_small_disk_unmount COMMAND sh ${CMAKE_SOURCE_DIR}/tests/shared/small-disk unmount ${CLI_SMALL_DISK})
+  set_tests_properties(cli_small_disk_mount PROPERTIES FIXTURES_SETUP cli_small_disk)
+  set_tests_properties(cli_small_disk_unmount PROPERTIES FIXTURES_CLEANUP cli_small_disk)
+  set_tests_properties(cli PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED cli_small_disk
+                       ENVIRONMENT "TARVELLE_SMALL_DISK=Z:${CLI_SMALL_DISK}")
 endif()
