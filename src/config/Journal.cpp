@@ -99,21 +99,22 @@ std::string Bytes(const Journal& journal, std::string_view old) {
   return out += End(begin, saved);
 }
 
+std::optional<Header> ReadHeader(std::string_view bytes) {
+  if (bytes.size() < kBeginSize || bytes.substr(0, 8) != std::string_view(kStart, 8) ||
+      Get(bytes, kBeginSize - 8, 8) != Hash(bytes.substr(0, kBeginSize - 8)))
+    return std::nullopt;
+  Header h;
+  std::uint64_t* const fields[] = {&h.nonce, &h.index, &h.oldSize, &h.newSize, &h.offset, &h.changeEnd, &h.headHash};
+  for (std::size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) *fields[i] = Get(bytes, 8 + 8 * i, 8);
+  return h;
+}
+
 std::optional<Journal> Read(std::string_view bytes) {
-  if (bytes.size() < kBeginSize + kEndSize || bytes.substr(0, 8) != std::string_view(kStart, 8)) return std::nullopt;
-  if (Get(bytes, kBeginSize - 8, 8) != Hash(bytes.substr(0, kBeginSize - 8))) return std::nullopt;
-  std::uint64_t n[kNumbers];
-  for (std::size_t i = 0; i < kNumbers; ++i) n[i] = Get(bytes, 8 + 8 * i, 8);
+  const std::optional<Header> header = ReadHeader(bytes);
+  if (!header || bytes.size() < kBeginSize + kEndSize) return std::nullopt;
   Journal journal;
-  Header& h = journal.header;
-  h.nonce = n[0];
-  h.index = n[1];
-  h.oldSize = n[2];
-  h.newSize = n[3];
-  h.offset = n[4];
-  h.changeEnd = n[5];
-  h.headHash = n[6];
-  const std::uint64_t textSize = n[7], savedSize = n[8];
+  const Header& h = journal.header = *header;
+  const std::uint64_t textSize = Get(bytes, 8 + 8 * 7, 8), savedSize = Get(bytes, 8 + 8 * 8, 8);
   const std::uint64_t room = bytes.size() - kBeginSize - kEndSize;
   if (h.offset > h.changeEnd || h.changeEnd > h.oldSize || savedSize != h.oldSize - h.offset || textSize > room ||
       savedSize != room - textSize || h.newSize != h.oldSize - (h.changeEnd - h.offset) + textSize)

@@ -60,6 +60,8 @@ std::string Bytes(const Journal& journal, std::string_view old);
 
 // The journal in these bytes, or nullopt when it is cut short or damaged anywhere.
 std::optional<Journal> Read(std::string_view bytes);
+// What a journal says, when its header at least is whole: which file a journal cut short was for.
+std::optional<Header> ReadHeader(std::string_view bytes);
 
 // The mark: written at MarkAt() (past both texts' ends, on a boundary of its own size so that
 // one write within one sector makes it), and ended by the rewrite's cut.

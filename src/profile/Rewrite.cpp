@@ -78,17 +78,27 @@ std::optional<Found> JournalMarked(const std::wstring& finalPath, const files::F
   return std::nullopt;
 }
 
-// Journals of the press's own beside this name that nothing needs: cut short or damaged (its
-// press never marked the file), or of this file, which no mark names now (its press was killed
-// after its cut). A whole one of another file may still be needed by that file's other names;
-// anything not the press's own by those names stays as it is.
+// Journals of the press's own that nothing needs: beside this name, any cut short or damaged
+// (its press never marked the file); beside any name in the folder, any of this file, which no
+// mark names now (its press was killed before its mark or after its cut). One of another file
+// may still be needed by that file's other names; anything not the press's own stays as it is.
 void RemoveUnneededJournals(const std::wstring& finalPath, const files::Facts* file) {
-  for (int number = 0; number < paths::kSideFileNames; ++number) {
-    const UniqueFile own =
-        files::OpenOwn(paths::SideFilePath(finalPath, paths::SideFile::Journal, number), GENERIC_READ);
+  const std::vector<std::wstring> names = JournalNames(finalPath);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const UniqueFile own = files::OpenOwn(names[i], GENERIC_READ);
     if (!own) continue;
-    const std::optional<journal::Journal> j = ReadJournal(own.get());
-    if (!j || (file && j->header.index == file->identity.index)) files::DeleteOpened(own.get());
+    std::optional<journal::Header> header;
+    bool whole = false;
+    try {
+      if (const std::optional<std::string> bytes = files::ReadAll(own.get())) {
+        header = journal::ReadHeader(*bytes);
+        whole = journal::Read(*bytes).has_value();
+      }
+    } catch (const files::FileFault&) {
+    }
+    const bool besideThisName = i < static_cast<size_t>(paths::kSideFileNames);
+    const bool ofThisFile = header && file && header->index == file->identity.index;
+    if (ofThisFile || (besideThisName && !whole)) files::DeleteOpened(own.get());
   }
 }
 

@@ -107,6 +107,25 @@ TEST(Journal, AJournalCutShortOrDamagedAnywhereIsNoJournal) {
   EXPECT_FALSE(Read("[setup]\r\nwm=6\r\n"));
 }
 
+// Cut short after its header, a journal still says which file it was for; a header cut short
+// or damaged says nothing.
+TEST(Journal, AJournalsHeaderSaysWhichFileItWasForOnlyWhole) {
+  const std::string whole = Bytes(JournalOf(kRewrites[0]), kRewrites[0].before);
+  std::size_t headerSize = 0;
+  while (!ReadHeader(whole.substr(0, headerSize))) ++headerSize;
+  EXPECT_LT(headerSize, whole.size() - kRewrites[0].before.size());
+  for (std::size_t size = headerSize; size <= whole.size(); ++size) {
+    const auto header = ReadHeader(whole.substr(0, size));
+    ASSERT_TRUE(header) << "cut at " << size;
+    EXPECT_EQ(header->index, 42u);
+  }
+  for (std::size_t at = 0; at < headerSize; ++at) {
+    std::string damaged = whole;
+    damaged[at] ^= 0x20;
+    EXPECT_FALSE(ReadHeader(damaged)) << "byte " << at << " changed";
+  }
+}
+
 // A mark counts only whole, at the file's end, on its own boundary.
 TEST(Journal, AMarkIsReadOnlyWholeAtTheEnd) {
   const Journal j = JournalOf(kRewrites[0]);

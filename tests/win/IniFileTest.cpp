@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -462,6 +463,27 @@ TEST(IniFileJournal, AnInterruptedRewriteIsUndoneByTheNextPressAndReadAsUndone) 
   EXPECT_EQ(ReadBytes(path), expected);
   EXPECT_EQ(ReadBytes(other), expected);
   EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
+}
+
+// Under Wine a volume's serial follows its drive letter: a journal made through one letter
+// still undoes the rewrite for a press through another.
+TEST(IniFileJournal, AJournalMadeThroughOneDriveLetterUndoesTheRewriteThroughAnother) {
+  const std::wstring root = UnixFiles(L"drive");
+  if (root.empty()) GTEST_SKIP() << "no drive of the run's own (tests/win/unix-files makes it under Wine)";
+  const std::string letter = ReadBytes(root + L"\\drive.made");
+  ASSERT_EQ(letter.size(), 1u);
+  const std::wstring viaLetter = std::wstring(1, static_cast<wchar_t>(letter[0])) + L":\\Zelva.ini";
+  const std::wstring viaZ = root + L"\\drive\\Zelva.ini";
+  WriteBytes(viaZ, "");
+  if (IdentityOf(viaZ).volume == IdentityOf(viaLetter).volume)
+    std::printf("the two drive letters give one volume serial here\n");
+  const Interrupted r = InterruptedRewrite(IndexOf(viaZ));
+  WriteBytes(viaLetter, r.file);
+  WriteBytes(viaLetter + L".tarvelle-journal", journal::Bytes(r.j, kOld));
+  TIniFile(viaZ).WriteString(L"setup", L"grmode", L"1");
+  EXPECT_EQ(ReadBytes(viaLetter), "; kept\r\n[setup]\r\nwm=6\r\ngrmode=1\r\ngrmf=67\r\n");
+  EXPECT_EQ(test_files::EntriesOf(root + L"\\drive"), std::vector<std::wstring>{L"Zelva.ini"});
+  DeleteFileW(viaZ.c_str());
 }
 
 // A journal counts only whole, under the mark it names. A marked file with none such is
