@@ -102,6 +102,22 @@ void RemoveUnneededJournals(const std::wstring& finalPath, const files::Facts* f
   }
 }
 
+// Whether the file ends with a mark, from its last bytes alone: most presses find none, and
+// need not read a large file once more to know it.
+bool MayBeMarked(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) return true;
+  if (size.QuadPart < static_cast<LONGLONG>(journal::kMarkSize) || size.QuadPart % journal::kMarkSize != 0) return false;
+  LARGE_INTEGER at{};
+  at.QuadPart = size.QuadPart - static_cast<LONGLONG>(journal::kMarkSize);
+  char tail[journal::kMarkSize];
+  DWORD got = 0;
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, tail, sizeof tail, &got, nullptr) ||
+      got != sizeof tail)
+    return true;
+  return journal::MarkOf(std::string_view(tail, sizeof tail)).has_value();
+}
+
 bool WriteJournal(HANDLE file, const journal::Journal& j, std::string_view saved) {
   const std::string begin = journal::Begin(j);
   return files::WriteAt(file, 0, begin) && files::WriteAt(file, begin.size(), saved) &&
@@ -123,13 +139,16 @@ bool UndoInterruptedRewrite(const std::wstring& finalPath) {
     return true;
   }
   const std::optional<files::Facts> facts = files::FactsOf(file.get());
+  if (!facts) return false;
   std::optional<std::string> content;
-  try {
-    content = files::ReadAll(file.get());
-  } catch (const files::FileFault&) {
+  if (MayBeMarked(file.get())) {
+    try {
+      content = files::ReadAll(file.get());
+    } catch (const files::FileFault&) {
+    }
+    if (!content) return false;
   }
-  if (!facts || !content) return false;
-  if (const std::optional<journal::Marked> mark = journal::MarkOf(*content)) {
+  if (const std::optional<journal::Marked> mark = content ? journal::MarkOf(*content) : std::nullopt) {
     std::optional<Found> found = JournalMarked(finalPath, *facts, *mark);
     if (!found) return false;
     const journal::Journal& j = found->journal;
