@@ -20,7 +20,15 @@ if(TARVELLE_TESTS)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)
-  tarvelle_add_gtest(NAME cli COMMAND cli_tests FILTER -Turns.* PROPERTIES TIMEOUT 600)
+  # A 1 MB disk to fill, mounted when the run is root; its test is skipped otherwise.
+  set(CLI_SMALL_DISK ${CMAKE_BINARY_DIR}/cli-small-disk)
+  add_test(NAME cli_small_disk_mount COMMAND sh ${CMAKE_SOURCE_DIR}/tests/shared/small-disk mount ${CLI_SMALL_DISK} mounted)
+  add_test(NAME cli_small_disk_unmount COMMAND sh ${CMAKE_SOURCE_DIR}/tests/shared/small-disk unmount ${CLI_SMALL_DISK})
+  set_tests_properties(cli_small_disk_mount PROPERTIES FIXTURES_SETUP cli_small_disk)
+  set_tests_properties(cli_small_disk_unmount PROPERTIES FIXTURES_CLEANUP cli_small_disk)
+  tarvelle_add_gtest(NAME cli COMMAND cli_tests FILTER -Turns.* NEEDS Root Host
+                     PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED cli_small_disk
+                                ENVIRONMENT "TARVELLE_SMALL_DISK=Z:${CLI_SMALL_DISK}")
   # Presses against another press through another name, a quick saver and holders: long runs.
   tarvelle_add_gtest(NAME cli_turns COMMAND cli_tests FILTER Turns.*-Turns.AHolder* PROPERTIES TIMEOUT 900)
   # Skipped where the platform lets writes through into locked bytes (Wine 8), and shown so.

@@ -5,11 +5,13 @@
 namespace tarvelle::journal {
 namespace {
 
-constexpr char kStart[8] = {'T', 'V', 'J', 'O', 'U', 'R', 'N', '1'};
-constexpr char kFinish[8] = {'T', 'V', 'J', 'E', 'N', 'D', '0', '1'};
-// Magic, volume, six 64-bit numbers (index, old size, new size, offset, the hash, the saved
-// size) and the hash of all that.
-constexpr std::size_t kBeginSize = 8 + 4 + 6 * 8 + 8;
+constexpr char kStart[8] = {'T', 'V', 'J', 'O', 'U', 'R', 'N', '2'};
+constexpr char kFinish[8] = {'T', 'V', 'J', 'E', 'N', 'D', '0', '2'};
+constexpr char kMark[8] = {'T', 'V', 'M', 'A', 'R', 'K', '0', '1'};
+// Magic, nine 64-bit numbers (nonce, index, old size, new size, offset, change end, head hash,
+// the text's size, the saved size) and the hash of all that.
+constexpr std::size_t kNumbers = 9;
+constexpr std::size_t kBeginSize = 8 + kNumbers * 8 + 8;
 constexpr std::size_t kEndSize = 8 + 8;
 
 std::uint64_t Rotate(std::uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
@@ -57,17 +59,29 @@ std::uint64_t Hash(std::string_view bytes, std::uint64_t basis) {
   return Mix(h ^ (last * 0x87C37B91114253D5ull));
 }
 
-std::string Begin(const Header& header) {
+Journal For(std::string_view old, std::size_t begin, std::size_t end, std::string_view text, std::uint64_t index,
+            std::uint64_t nonce) {
+  Journal j;
+  Header& h = j.header;
+  h.nonce = nonce;
+  h.index = index;
+  h.oldSize = old.size();
+  h.newSize = old.size() - (end - begin) + text.size();
+  h.offset = begin;
+  h.changeEnd = end;
+  h.headHash = Hash(old.substr(0, begin));
+  j.text.assign(text);
+  return j;
+}
+
+std::string Begin(const Journal& journal) {
+  const Header& h = journal.header;
   std::string out(kStart, sizeof kStart);
-  Put(out, header.file.volume, 4);
-  Put(out, header.file.index, 8);
-  Put(out, header.oldSize, 8);
-  Put(out, header.newSize, 8);
-  Put(out, header.offset, 8);
-  Put(out, header.newTailHash, 8);
-  Put(out, header.oldSize - header.offset, 8);
+  for (std::uint64_t n : {h.nonce, h.index, h.oldSize, h.newSize, h.offset, h.changeEnd, h.headHash,
+                          static_cast<std::uint64_t>(journal.text.size()), h.oldSize - h.offset})
+    Put(out, n, 8);
   Put(out, Hash(out), 8);
-  return out;
+  return out += journal.text;
 }
 
 std::string End(std::string_view begin, std::string_view saved) {
@@ -77,37 +91,129 @@ std::string End(std::string_view begin, std::string_view saved) {
   return out;
 }
 
-std::optional<Journal> Read(std::string_view bytes) {
-  if (bytes.size() < kBeginSize + kEndSize || bytes.substr(0, 8) != std::string_view(kStart, 8)) return std::nullopt;
-  const std::string_view begin = bytes.substr(0, kBeginSize);
-  if (Get(begin, kBeginSize - 8, 8) != Hash(begin.substr(0, kBeginSize - 8))) return std::nullopt;
-  Journal journal;
-  Header& h = journal.header;
-  h.file.volume = static_cast<std::uint32_t>(Get(begin, 8, 4));
-  h.file.index = Get(begin, 12, 8);
-  h.oldSize = Get(begin, 20, 8);
-  h.newSize = Get(begin, 28, 8);
-  h.offset = Get(begin, 36, 8);
-  h.newTailHash = Get(begin, 44, 8);
-  const std::uint64_t savedSize = Get(begin, 52, 8);
-  if (h.offset > h.oldSize || h.offset > h.newSize || savedSize != h.oldSize - h.offset ||
-      savedSize != bytes.size() - kBeginSize - kEndSize)
+std::string Bytes(const Journal& journal, std::string_view old) {
+  const std::string begin = Begin(journal);
+  const std::string_view saved = old.substr(static_cast<std::size_t>(journal.header.offset));
+  std::string out = begin;
+  out.append(saved);
+  return out += End(begin, saved);
+}
+
+std::optional<Header> ReadHeader(std::string_view bytes) {
+  if (bytes.size() < kBeginSize || bytes.substr(0, 8) != std::string_view(kStart, 8) ||
+      Get(bytes, kBeginSize - 8, 8) != Hash(bytes.substr(0, kBeginSize - 8)))
     return std::nullopt;
-  const std::string_view saved = bytes.substr(kBeginSize, static_cast<std::size_t>(savedSize));
-  const std::string_view end = bytes.substr(kBeginSize + saved.size());
-  if (end != End(begin, saved)) return std::nullopt;
+  Header h;
+  std::uint64_t* const fields[] = {&h.nonce, &h.index, &h.oldSize, &h.newSize, &h.offset, &h.changeEnd, &h.headHash};
+  for (std::size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) *fields[i] = Get(bytes, 8 + 8 * i, 8);
+  return h;
+}
+
+std::optional<Journal> Read(std::string_view bytes) {
+  const std::optional<Header> header = ReadHeader(bytes);
+  if (!header || bytes.size() < kBeginSize + kEndSize) return std::nullopt;
+  Journal journal;
+  const Header& h = journal.header = *header;
+  const std::uint64_t textSize = Get(bytes, 8 + 8 * 7, 8), savedSize = Get(bytes, 8 + 8 * 8, 8);
+  const std::uint64_t room = bytes.size() - kBeginSize - kEndSize;
+  if (h.offset > h.changeEnd || h.changeEnd > h.oldSize || savedSize != h.oldSize - h.offset || textSize > room ||
+      savedSize != room - textSize || h.newSize != h.oldSize - (h.changeEnd - h.offset) + textSize)
+    return std::nullopt;
+  const std::string_view begin = bytes.substr(0, kBeginSize + static_cast<std::size_t>(textSize));
+  const std::string_view saved = bytes.substr(begin.size(), static_cast<std::size_t>(savedSize));
+  if (bytes.substr(begin.size() + saved.size()) != End(begin, saved)) return std::nullopt;
+  journal.text.assign(begin.substr(kBeginSize));
   journal.saved.assign(saved);
   return journal;
 }
 
-bool IsFinished(const Header& header, std::string_view content) {
-  return content.size() == header.newSize && content.size() >= header.offset &&
-         Hash(content.substr(static_cast<std::size_t>(header.offset))) == header.newTailHash;
+std::uint64_t MarkAt(const Header& h) {
+  const std::uint64_t end = h.oldSize > h.newSize ? h.oldSize : h.newSize;
+  return (end + kMarkSize - 1) / kMarkSize * kMarkSize;
+}
+
+std::string Mark(const Header& h) {
+  std::string out(kMark, sizeof kMark);
+  Put(out, h.nonce, 8);
+  Put(out, h.index, 8);
+  Put(out, Hash(out), 8);
+  return out;
+}
+
+std::optional<Marked> MarkOf(std::string_view content) {
+  if (content.size() < kMarkSize || content.size() % kMarkSize != 0) return std::nullopt;
+  const std::string_view mark = content.substr(content.size() - kMarkSize);
+  if (mark.substr(0, 8) != std::string_view(kMark, 8) || Get(mark, 24, 8) != Hash(mark.substr(0, 24)))
+    return std::nullopt;
+  return Marked{Get(mark, 8, 8), Get(mark, 16, 8)};
+}
+
+namespace {
+
+// The new text from `at` on, up to `to` at most, as one run of bytes the journal holds.
+std::string_view NewRun(const Journal& j, std::size_t at, std::size_t to) {
+  const std::size_t offset = static_cast<std::size_t>(j.header.offset);
+  const std::size_t textEnd = offset + j.text.size();
+  if (at < textEnd) return std::string_view(j.text).substr(at - offset, (to < textEnd ? to : textEnd) - at);
+  const std::size_t from = at - textEnd + static_cast<std::size_t>(j.header.changeEnd) - offset;
+  return std::string_view(j.saved).substr(from, to - at);
+}
+
+std::string_view OldRun(const Journal& j, std::size_t at, std::size_t to) {
+  return std::string_view(j.saved).substr(at - static_cast<std::size_t>(j.header.offset), to - at);
+}
+
+std::string_view Zeros(std::size_t at, std::size_t to) {
+  static const std::string zeros(4096, '\0');
+  return std::string_view(zeros).substr(0, to - at < zeros.size() ? to - at : zeros.size());
+}
+
+// Whether every byte of content[from, to) is one of the two runs' there.
+template <class First, class Second>
+bool EachByteOneOf(std::string_view content, std::size_t from, std::size_t to, First first, Second second) {
+  for (std::size_t at = from; at < to;) {
+    const std::string_view here = content.substr(at, to - at);
+    const std::string_view a = first(at, to), b = second(at, to);
+    const std::size_t byA = FirstDifference(here.substr(0, a.size()), a);
+    const std::size_t byB = FirstDifference(here.substr(0, b.size()), b);
+    if (byA == 0 && byB == 0) return false;
+    at += byA > byB ? byA : byB;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CouldHaveLeft(const Journal& j, std::string_view content) {
+  const Header& h = j.header;
+  const std::uint64_t markAt = MarkAt(h);
+  if (content.size() != markAt + kMarkSize || content.substr(static_cast<std::size_t>(markAt)) != Mark(h) ||
+      j.saved.size() != h.oldSize - h.offset)
+    return false;
+  const std::size_t offset = static_cast<std::size_t>(h.offset), oldSize = static_cast<std::size_t>(h.oldSize),
+                    newSize = static_cast<std::size_t>(h.newSize);
+  const std::size_t shorter = oldSize < newSize ? oldSize : newSize, longer = oldSize < newSize ? newSize : oldSize;
+  const auto newRun = [&](std::size_t at, std::size_t to) { return NewRun(j, at, to); };
+  const auto oldRun = [&](std::size_t at, std::size_t to) { return OldRun(j, at, to); };
+  const auto zeros = [](std::size_t at, std::size_t to) { return Zeros(at, to); };
+  if (Hash(content.substr(0, offset)) != h.headHash) return false;
+  if (!EachByteOneOf(content, offset, shorter, oldRun, newRun)) return false;
+  // Grown: new bytes, or the gap the mark's write left. Shrinking: old bytes until the cut.
+  if (newSize > oldSize ? !EachByteOneOf(content, oldSize, newSize, newRun, zeros)
+                        : !EachByteOneOf(content, newSize, oldSize, oldRun, oldRun))
+    return false;
+  return EachByteOneOf(content, longer, static_cast<std::size_t>(markAt), zeros, zeros);
 }
 
 std::string Undone(const Journal& journal, std::string_view content) {
   std::string out(content.substr(0, static_cast<std::size_t>(journal.header.offset)));
   return out += journal.saved;
+}
+
+std::string Rewritten(const Journal& journal, std::string_view content) {
+  std::string out(content.substr(0, static_cast<std::size_t>(journal.header.offset)));
+  out += journal.text;
+  return out.append(journal.saved, static_cast<std::size_t>(journal.header.changeEnd - journal.header.offset));
 }
 
 }  // namespace tarvelle::journal

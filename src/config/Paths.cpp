@@ -97,8 +97,12 @@ std::wstring FromFinalPath(std::wstring_view path) {
   return std::wstring(path);
 }
 
-std::wstring SideFilePath(std::wstring_view path, SideFile kind) {
-  return std::wstring(path) + (kind == SideFile::NewText ? L".tarvelle-new" : L".tarvelle-journal");
+std::wstring SideFilePath(std::wstring_view path, SideFile kind, int number) {
+  std::wstring side = std::wstring(path) + (kind == SideFile::NewText ? L".tarvelle-new" : L".tarvelle-journal");
+  if (number > 0) side += L"-" + std::to_wstring(number + 1);
+  return side;
 }
+
+std::wstring JournalPattern(std::wstring_view folder) { return std::wstring(folder) + L"*.tarvelle-journal*"; }
 
 }  // namespace tarvelle::paths

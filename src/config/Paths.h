@@ -20,9 +20,13 @@ std::wstring DirectoryOf(std::wstring_view path);
 // in the everyday form, so that names made beside it meet the usual length limits.
 std::wstring FromFinalPath(std::wstring_view path);
 
-// The writer's own files beside the configuration file, named after it: each belongs to that
-// file alone, and no other program makes names of this shape.
+// The writer's own files beside the configuration file, named after it. Anyone who may make
+// files in that folder may make one by such a name first, so each kind has a few names:
+// "<name>.tarvelle-new", then "<name>.tarvelle-new-2" and on up to kSideFileNames.
 enum class SideFile { NewText, Journal };
-std::wstring SideFilePath(std::wstring_view path, SideFile kind);
+constexpr int kSideFileNames = 8;
+std::wstring SideFilePath(std::wstring_view path, SideFile kind, int number = 0);
+// What every journal's name in that folder ends with, for a search of the folder ("*.tarvelle-journal*").
+std::wstring JournalPattern(std::wstring_view folder);
 
 }  // namespace tarvelle::paths

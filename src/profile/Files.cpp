@@ -3,7 +3,10 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "config/Ascii.h"
 #include "config/Paths.h"
 #include "win/Lookup.h"
 
@@ -109,6 +112,79 @@ std::optional<std::wstring> FinalPath(HANDLE file) {
 
 bool FinalPathsKnown() { return GetFinalPath() != nullptr; }
 
+namespace {
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return tarvelle::FoldAscii(x) == tarvelle::FoldAscii(y);
+         });
+}
+
+// The handle is on the file by that very name: not on a folder, not on what a link names.
+bool IsTheNamedPlainFile(HANDLE file, const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info) {
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) ||
+      GetFileType(file) != FILE_TYPE_DISK)
+    return false;
+  // Wine opens what a link names even when told not to; where it went says so.
+  if (!FinalPathsKnown()) return true;
+  const std::optional<std::wstring> final = FinalPath(file);
+  return final && SamePath(*final, FullPath(path));
+}
+
+// Declared by the headers only for Vista and later, which the build does not assume.
+using SetInformationFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+constexpr int kFileDispositionInfo = 4;
+using NtSetInformationFn = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+
+}  // namespace
+
+UniqueFile OpenOwn(const std::wstring& path, DWORD access, const Facts* made) {
+  UniqueFile file(CreateFileW(path.c_str(), access | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(file.get(), &info) || !IsTheNamedPlainFile(file.get(), path, info))
+    return UniqueFile();
+  const std::uint64_t index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (made) {
+    if (made->identity.volume != info.dwVolumeSerialNumber || made->identity.index != index) return UniqueFile();
+  } else if (info.nNumberOfLinks != 1 || !Security(file.get()).OwnedByThisAccount()) {
+    return UniqueFile();
+  }
+  return file;
+}
+
+bool DeleteOpened(HANDLE file) {
+  static const SetInformationFn setInformation =
+      Lookup<SetInformationFn>(L"kernel32.dll", "SetFileInformationByHandle");
+  if (setInformation) {
+    BOOLEAN deleteFile = TRUE;
+    return setInformation(file, kFileDispositionInfo, &deleteFile, sizeof deleteFile) != FALSE;
+  }
+  // Windows XP: the same request, one layer down.
+  static const NtSetInformationFn ntSetInformation =
+      Lookup<NtSetInformationFn>(L"ntdll.dll", "NtSetInformationFile");
+  if (!ntSetInformation) return false;
+  ULONG_PTR status[2] = {};
+  BOOLEAN deleteFile = TRUE;
+  const int kFileDispositionInformation = 13;
+  return ntSetInformation(file, status, &deleteFile, sizeof deleteFile, kFileDispositionInformation) >= 0;
+}
+
+Made MakeOwn(const std::wstring& target, tarvelle::paths::SideFile kind, DWORD access, DWORD attributes) {
+  for (int number = 0; number < tarvelle::paths::kSideFileNames; ++number) {
+    Made made;
+    made.path = tarvelle::paths::SideFilePath(target, kind, number);
+    made.file.reset(CreateFileW(made.path.c_str(), access | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                attributes, nullptr));
+    if (made.file) return made;
+    const DWORD error = GetLastError();
+    // Taken by something, which stays as it is; anything else would refuse every name alike.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
+  }
+  return Made();
+}
+
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
@@ -154,6 +230,25 @@ bool Security::SameAs(const Security& other) const {
                       reinterpret_cast<const BYTE*>(b));
   };
   return sameOwner && sameAcl(dacl_, other.dacl_);
+}
+
+bool Security::OwnedByThisAccount() const {
+  if (!descriptor_) return true;
+  if (!owner_) return false;
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const UniqueHandle token(raw);
+  // The account itself, or what its new files are given as owner (Administrators, elevated).
+  for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    GetTokenInformation(token.get(), which, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(token.get(), which, buffer.data(), size, &size)) continue;
+    const PSID sid = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                        : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    if (EqualSid(sid, owner_)) return true;
+  }
+  return false;
 }
 
 bool Security::ApplyTo(HANDLE file) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/Journal.h"
+#include "config/Paths.h"
 #include "win/Handles.h"
 
 namespace win::files {
@@ -50,11 +51,30 @@ std::wstring FullPath(const std::wstring& path);
 // followed to where that is, and its name. The path as it is when the system can't say.
 std::wstring FinalPathOfNew(const std::wstring& full);
 
+// The press's own files beside the target are someone else's until proven its own. A side file
+// by that name, opened without following a link (where the system follows one all the same, its
+// final path gives it away), when it is a plain file made by this account with this one name,
+// or with `made`'s identity when the press knows it made it; otherwise nothing, and the name is
+// left alone. `access` gains DELETE, so that DeleteOpened can remove it.
+UniqueFile OpenOwn(const std::wstring& path, DWORD access, const Facts* made = nullptr);
+// Removes the file through the handle, never by a name that may be a link; false if refused.
+bool DeleteOpened(HANDLE file);
+// The first of the side file's names by which a file of the press's own can be made now, made
+// (CREATE_NEW, so never through a link or over anything), with its path; nothing when every
+// name is taken or no file may be made there.
+struct Made {
+  UniqueFile file;
+  std::wstring path;
+};
+Made MakeOwn(const std::wstring& target, tarvelle::paths::SideFile kind, DWORD access, DWORD attributes);
+
 // Who owns a file and who may use it, as far as its volume keeps such things.
 class Security {
  public:
   explicit Security(HANDLE file);
   bool SameAs(const Security& other) const;
+  // Whether this account made the file; true where the volume keeps no owners.
+  bool OwnedByThisAccount() const;
   // The permissions only: a new owner would take a privilege the user rarely has.
   bool ApplyTo(HANDLE file) const;
 

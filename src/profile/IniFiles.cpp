@@ -160,27 +160,52 @@ Step TakeTheFile(const std::wstring& path, UniqueFile& file, bool& shared, Facts
   return Step::Done;
 }
 
+// A killed press's new text beside the file, where it is the press's own: a plain file this
+// account made, or a second name of the file itself that the press's hard link made.
+void RemoveOwnNewText(const std::wstring& where, const Facts* target) {
+  for (int number = 0; number < paths::kSideFileNames; ++number) {
+    const std::wstring side = paths::SideFilePath(where, paths::SideFile::NewText, number);
+    UniqueFile own = files::OpenOwn(side, 0);
+    if (!own && target) own = files::OpenOwn(side, 0, target);
+    if (own) files::DeleteOpened(own.get());
+  }
+}
+
 // What an interrupted press left beside the file, cleared by the one that holds its lock now:
-// its rewrite undone, its new text removed. Only names made of this file's own are touched.
-bool ClearLeftovers(const std::wstring& where, HANDLE file) {
-  DeleteFileW(paths::SideFilePath(where, paths::SideFile::NewText).c_str());
+// its rewrite undone, its new text removed. Only files of the press's own are touched; a link,
+// a folder or someone else's file by such a name stays, and the press uses another name.
+bool ClearLeftovers(const std::wstring& where, HANDLE file, const Facts& facts) {
+  RemoveOwnNewText(where, &facts);
   return UndoInterruptedRewrite(where, file);
 }
 
 // The new text in a file of its own beside the target, made only where no such file is;
-// deleted again unless it became the target.
+// deleted again, through a handle on that very file, unless it became the target.
 class NewText {
  public:
-  explicit NewText(const std::wstring& target) : path_(paths::SideFilePath(target, paths::SideFile::NewText)) {
-    file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!file_) path_.clear();
+  explicit NewText(const std::wstring& target) {
+    files::Made made = files::MakeOwn(target, paths::SideFile::NewText, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                                      FILE_ATTRIBUTE_TEMPORARY);
+    file_ = std::move(made.file);
+    if (!file_) return;
+    path_ = std::move(made.path);
+    made_ = files::FactsOf(file_.get());
+    if (!made_) {
+      files::DeleteOpened(file_.get());
+      file_.reset();
+      path_.clear();
+    }
   }
   NewText(const NewText&) = delete;
   NewText& operator=(const NewText&) = delete;
   ~NewText() {
-    file_.reset();
-    if (!path_.empty()) DeleteFileW(path_.c_str());
+    if (path_.empty()) return;
+    if (file_) {
+      files::DeleteOpened(file_.get());
+      return;
+    }
+    const UniqueFile again = files::OpenOwn(path_, 0, &*made_);
+    if (again) files::DeleteOpened(again.get());
   }
   explicit operator bool() const { return static_cast<bool>(file_); }
   HANDLE Handle() const { return file_.get(); }
@@ -203,6 +228,7 @@ class NewText {
  private:
   std::wstring path_;
   UniqueFile file_;
+  std::optional<Facts> made_;
 };
 
 // The new text, opened beforehand, renamed over the target in one call to the system, so that
@@ -313,7 +339,7 @@ Step PressNew(const std::wstring& path, const Edit& edit) {
   if (!lock.Held()) return Step::Failed;
   if (files::OpenToLook(path)) return Step::Again;
   if (GetLastError() != ERROR_FILE_NOT_FOUND) return Step::Failed;
-  DeleteFileW(paths::SideFilePath(where, paths::SideFile::NewText).c_str());
+  RemoveOwnNewText(where, nullptr);
   const std::string text = edit(std::string()).text;
   if (BeforeCommit()) BeforeCommit()(path);
   NewText made(where);
@@ -360,7 +386,7 @@ Step RewriteHeld(Target& target, const std::string& content, const Change& chang
     changedMeanwhile = !files::Holds(target.file.get(), content);
     return !changedMeanwhile;
   };
-  if (!RewriteInPlace(target.file.get(), target.where, target.facts, content, updated,
+  if (!RewriteInPlace(target.file.get(), target.where, target.facts, content, change,
                       target.shared ? std::function<bool()>(stillAsRead) : nullptr))
     return changedMeanwhile ? Step::Again : Step::Failed;
   MarkArchived(target.where, target.facts.attributes);
@@ -391,7 +417,7 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
       final || (!files::FinalPathsKnown() && !(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT));
 
   // 3. Clear leftovers, then 4. read.
-  if (!ClearLeftovers(target.where, target.file.get())) return Step::Failed;
+  if (!ClearLeftovers(target.where, target.file.get(), target.facts)) return Step::Failed;
   const std::optional<Facts> facts = files::FactsOf(target.file.get());
   if (!facts) return Step::Failed;
   target.facts = *facts;

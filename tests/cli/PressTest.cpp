@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "../shared/Replay.h"
 #include "Child.h"
 #include "Support.h"
+#include "config/Journal.h"
 #include "config/ProfileText.h"
 #include "win/Handles.h"
 
@@ -36,11 +39,13 @@ const expected::Write& kSecond = expected::WriteFor(tarvelle::Edition::Bits32, t
 const Args kFirstArgs{L"--edition", L"16", L"--driver", L"standard"};
 const Args kSecondArgs{L"--edition", L"32", L"--driver", L"wing"};
 
-Args PressOf(const Args& choice, const TempDir& dir) {
+Args PressOf(const Args& choice, const TempDir& dir, const wchar_t* name = L"Zelva") {
   Args args = choice;
-  args.insert(args.end(), {L"--dir", dir.Path(), L"--name", L"Zelva"});
+  args.insert(args.end(), {L"--dir", dir.Path(), L"--name", name});
   return args;
 }
+
+Outcome Show(const TempDir& dir, const wchar_t* name) { return RunCli({L"--show", L"--dir", dir.Path(), L"--name", name}); }
 
 // The text with the configuration's three keys, as a fresh file of it holds them, set.
 std::string With(const std::string& text, const expected::Write& configuration) {
@@ -198,7 +203,8 @@ TEST(Presses, AProgramSavingTheFileInPiecesNeverLosesItsText) {
 }
 
 // A file with a second name is rewritten in place; killed at any moment of that, it is put back
-// by the next press, which then writes its own keys: both names hold exactly that text.
+// by the next press, through either name, which then writes its own keys: both names hold
+// exactly that text.
 TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
   TempDir dir;
   const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
@@ -232,16 +238,184 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
     const std::string left = ReadBytes(path);
     journaled += testing_support::Exists(dir.File(L"Zelva.ini.tarvelle-journal"));
     torn += left != base && left != pressed;
-    // What a reading sees meanwhile is as the next press will find it: one configuration or the other.
-    const Outcome shown = RunCli({L"--show", L"--dir", dir.Path(), L"--name", L"Zelva"});
+    // What a reading sees meanwhile, through either name, is as the next press will find it:
+    // one configuration or the other, the same.
+    const Outcome shown = Show(dir, L"Zelva"), shownOther = Show(dir, L"second name");
     EXPECT_EQ(shown.exitCode, 0u) << "kill " << kill << " after " << delay << " ms: " << shown.out;
-    ASSERT_EQ(Started(PressOf(kFirstArgs, dir)).Wait(), 0u) << "kill " << kill;
+    EXPECT_EQ(shownOther.exitCode, 0u) << "kill " << kill << " after " << delay << " ms: " << shownOther.out;
+    EXPECT_EQ(shown.out, shownOther.out) << "kill " << kill << ": the two names read differently";
+    // The next press comes through the other name every second time: the journal sits beside
+    // the name the killed press used.
+    ASSERT_EQ(Started(PressOf(kFirstArgs, dir, kill % 2 ? L"second name" : L"Zelva")).Wait(), 0u) << "kill " << kill;
     ASSERT_TRUE(ReadBytes(path) == pressed) << "kill " << kill << " after " << delay << " ms";
     ASSERT_TRUE(ReadBytes(other) == pressed) << "kill " << kill << " after " << delay << " ms";
     ASSERT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"})) << "kill " << kill;
   }
   std::printf("of %d kills, %d left a journal, %d of them with the file torn\n", kKills, journaled, torn);
   EXPECT_GT(journaled, 0) << "no kill landed in the middle of a rewrite";
+}
+
+namespace journal = tarvelle::journal;
+
+// `base` on its way to `pressed`, as a press killed half-way leaves it: the file marked, grown,
+// and half of the change written; and its journal, made as the writer makes one.
+struct Interrupted {
+  std::string file, journal;
+};
+Interrupted HalfWay(const std::string& base, const std::string& pressed, std::uint64_t index) {
+  const size_t begin = journal::FirstDifference(base, pressed);
+  size_t same = 0;
+  while (same < base.size() - begin && same < pressed.size() - begin &&
+         base[base.size() - 1 - same] == pressed[pressed.size() - 1 - same])
+    ++same;
+  const journal::Journal j = journal::For(base, begin, base.size() - same,
+                                          std::string_view(pressed).substr(begin, pressed.size() - same - begin),
+                                          index, 0x5A5A5A5A);
+  Interrupted r{base + std::string(journal::MarkAt(j.header) - base.size(), '\0') + journal::Mark(j.header),
+                journal::Bytes(j, base)};
+  if (pressed.size() > base.size()) r.file.replace(base.size(), pressed.size() - base.size(), pressed, base.size(), std::string::npos);
+  const size_t half = (std::min(base.size(), pressed.size()) - begin) / 2;
+  r.file.replace(begin, half, pressed, begin, half);
+  return r;
+}
+
+std::uint64_t IndexOf(const std::wstring& path) {
+  const win::UniqueFile file = Hold(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  GetFileInformationByHandle(file.get(), &info);
+  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+void Replace(const std::wstring& path, DWORD disposition, const std::string& text) {
+  const win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr));
+  DWORD put = 0;
+  ASSERT_TRUE(file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+              put == text.size());
+}
+
+// A killed press's whole journal, then another program saves the file: its text is kept, with
+// the next press's keys, never spliced with the old text, and the journal goes once nothing
+// needs it.
+TEST(Presses, AnotherProgramsSaveAfterAKillIsKeptAndTheJournalNeverApplied) {
+  const std::string base = With(Profile(20000, 700000), kSecond), pressed = With(base, kFirst);
+  const std::string theirs = Profile(100, 100, "theirs");
+  struct Case {
+    const char* what;
+    std::function<void(const std::wstring&)> save;
+  };
+  const Case cases[] = {
+      {"the platform's profile writer", [](const std::wstring& path) {
+         ASSERT_TRUE(WritePrivateProfileStringW(L"section000000", L"saved", L"by them", path.c_str()));
+       }},
+      {"truncate and write", [&](const std::wstring& path) { Replace(path, TRUNCATE_EXISTING, theirs); }},
+      {"delete and make again", [&](const std::wstring& path) {
+         ASSERT_TRUE(DeleteFileW(path.c_str()));
+         Replace(path, CREATE_NEW, theirs);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
+    WriteBytes(path, "");
+    ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+    const Interrupted r = HalfWay(base, pressed, IndexOf(path));
+    WriteBytes(path, r.file);
+    WriteBytes(dir.File(L"Zelva.ini.tarvelle-journal"), r.journal);
+    c.save(path);
+    const std::string saved = ReadBytes(path);
+    ASSERT_TRUE(saved != r.file);
+    ASSERT_EQ(Started(PressOf(kFirstArgs, dir)).Wait(), 0u);
+    EXPECT_TRUE(ReadBytes(path) == With(saved, kFirst)) << "their " << saved.size() << " bytes became "
+                                                          << ReadBytes(path).size();
+    // Made again under one name, the file has parted from its second name, which still holds
+    // the interrupted rewrite: its journal stays for it, and a press through it undoes it.
+    if (ReadBytes(other) == r.file) {
+      ASSERT_EQ(Started(PressOf(kFirstArgs, dir, L"second name")).Wait(), 0u);
+      EXPECT_TRUE(ReadBytes(other) == pressed);
+    } else {
+      EXPECT_TRUE(ReadBytes(other) == With(saved, kFirst));
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
+  }
+}
+
+// One damaged byte in a whole journal under the file's mark: nothing says how to undo the
+// rewrite, so a press through either name refuses, and so does a reading; both files stay.
+TEST(Presses, ADamagedJournalIsRefusedAndBothAreLeft) {
+  const std::string base = With(Profile(20000, 700000), kSecond), pressed = With(base, kFirst);
+  TempDir dir;
+  const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
+  const std::wstring journalPath = dir.File(L"Zelva.ini.tarvelle-journal");
+  WriteBytes(path, "");
+  ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+  const Interrupted r = HalfWay(base, pressed, IndexOf(path));
+  WriteBytes(path, r.file);
+  for (const size_t at : {size_t{20}, r.journal.size() / 2, r.journal.size() - 3}) {
+    SCOPED_TRACE(testing::Message() << "byte " << at << " of " << r.journal.size());
+    std::string damaged = r.journal;
+    damaged[at] ^= 0x01;
+    WriteBytes(journalPath, damaged);
+    for (const wchar_t* name : {L"Zelva", L"second name"}) {
+      EXPECT_EQ(Started(PressOf(kFirstArgs, dir, name)).Wait(), 1u);
+      EXPECT_EQ(Show(dir, name).exitCode, 1u);
+    }
+    EXPECT_TRUE(ReadBytes(path) == r.file);
+    EXPECT_TRUE(ReadBytes(journalPath) == damaged);
+  }
+  // Whole again, it undoes the rewrite.
+  WriteBytes(journalPath, r.journal);
+  ASSERT_EQ(Started(PressOf(kFirstArgs, dir, L"second name")).Wait(), 0u);
+  EXPECT_TRUE(ReadBytes(path) == pressed);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
+}
+
+// With room to grow the file but none for a journal, a press is refused rather than made
+// unjournaled: kills at any moment never leave the file torn.
+TEST(Presses, NeedsRoot_AKillOnADiskWithNoRoomForAJournalNeverLeavesATornFile) {
+  const std::wstring disk = test_files::MadeForTheRun(L"TARVELLE_SMALL_DISK", L"mounted");
+  if (disk.empty()) GTEST_SKIP() << "no small disk mounted for this run: mounting one needs root";
+  const std::wstring path = disk + L"\\Zelva.ini", other = disk + L"\\second name.ini", filler = disk + L"\\filler";
+  const std::string base = With(Profile(200, 5000), kSecond), pressed = With(base, kFirst);
+  WriteBytes(path, base);
+  ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+  ASSERT_EQ(test_files::FillDisk(filler), static_cast<DWORD>(ERROR_DISK_FULL));
+  {
+    // A little room again: enough to grow the file, far too little for its journal.
+    const win::UniqueFile fill = Hold(filler, GENERIC_WRITE, 0);
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(fill && GetFileSizeEx(fill.get(), &size));
+    size.QuadPart = size.QuadPart > 65536 ? size.QuadPart - 65536 : 0;
+    ASSERT_TRUE(SetFilePointerEx(fill.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(fill.get()));
+  }
+  const Args press{L"--edition", L"16", L"--driver", L"standard", L"--dir", disk, L"--name", L"Zelva"};
+  DWORD pressMs = 0;
+  {
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Started(press).Wait(), 1u) << "pressed with no room for a journal";
+    pressMs = GetTickCount() - start;
+  }
+  ASSERT_TRUE(ReadBytes(path) == base);
+  std::mt19937 random(std::random_device{}());
+  constexpr int kKills = 12;
+  int refused = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    Started child(press);
+    const DWORD delay = std::uniform_int_distribution<DWORD>(pressMs / 3, pressMs + pressMs / 8)(random);
+    Sleep(delay);
+    child.Kill();
+    ASSERT_TRUE(ReadBytes(path) == base) << "kill " << kill << " after " << delay << " ms left the file torn";
+    const Outcome shown = RunCli({L"--show", L"--dir", disk, L"--name", L"Zelva"});
+    EXPECT_EQ(shown.exitCode, 0u) << shown.out;
+    refused += Started(press).Wait() == 1;
+    ASSERT_TRUE(ReadBytes(path) == base) << "kill " << kill;
+  }
+  std::printf("%d kills, %d presses after them refused, the file whole each time\n", kKills, refused);
+  EXPECT_EQ(refused, kKills);
+  EXPECT_EQ(test_files::EntriesOf(disk), (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"mounted", L"second name.ini"}));
+  DeleteFileW(filler.c_str());
+  DeleteFileW(other.c_str());
+  DeleteFileW(path.c_str());
 }
 
 }  // namespace

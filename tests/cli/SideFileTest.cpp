@@ -1,0 +1,240 @@
+// Files beside the configuration file that the press did not make: another account's journal
+// in a folder where everyone may make files, links by the press's own side-file names into
+// another folder, folders by those names. None is applied, followed or deleted, and none stops
+// a press. The real Tarvelle-cli.exe presses; the Unix side makes what only it can.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../shared/ExpectedWrites.h"
+#include "Child.h"
+#include "Support.h"
+#include "config/Journal.h"
+#include "config/ProfileText.h"
+#include "win/Handles.h"
+#include "win/Lookup.h"
+
+using namespace cli_testing;
+using testing_support::Exists;
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+namespace {
+
+namespace journal = tarvelle::journal;
+
+const expected::Write& kWritten = expected::WriteFor(tarvelle::Edition::Bits16, tarvelle::Driver::Standard,
+                                                     tarvelle::Colours::C256);
+const std::vector<std::wstring> kPress{L"--edition", L"16", L"--driver", L"standard"};
+const std::string kOwners = "[owner]\r\nshell=trusted.exe\r\n[setup]\r\nwm=0\r\n";
+
+// The text with the written configuration's keys set, in the order a fresh file holds them.
+std::string Pressed(const std::string& text) {
+  std::string edited = text;
+  const std::string file = kWritten.file;
+  for (size_t line = file.find("\r\n") + 2; line < file.size(); line = file.find("\r\n", line) + 2) {
+    const size_t equals = file.find('=', line), end = file.find("\r\n", line);
+    edited = tarvelle::profile::SetKey(edited, u"setup", std::u16string(file.begin() + line, file.begin() + equals),
+                                       std::u16string(file.begin() + equals + 1, file.begin() + end));
+  }
+  return edited;
+}
+
+Outcome PressIn(const std::wstring& folder, const std::wstring& name = L"Zelva") {
+  std::vector<std::wstring> args = kPress;
+  args.insert(args.end(), {L"--dir", folder, L"--name", name});
+  return RunCli(args);
+}
+
+// Where the file really is, in the case its folders are spelt on the disk.
+std::wstring RealPath(const std::wstring& path) {
+  const win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  wchar_t real[1024] = L"";
+  using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  const auto getFinalPath = win::Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+  const DWORD length = file && getFinalPath ? getFinalPath(file.get(), real, 1024, 0) : 0;
+  if (length == 0 || length >= 1024) return path;
+  const std::wstring found(real, length);
+  return found.rfind(L"\\\\?\\", 0) == 0 ? found.substr(4) : found;
+}
+
+// Where Wine keeps a Windows path on the Unix side.
+std::string UnixPath(const std::wstring& path) {
+  using UnixNameFn = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixNameFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = unixName ? unixName(RealPath(path).c_str()) : nullptr;
+  if (!name) return {};
+  std::string unix(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return unix;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell line on the Unix side and waits for it; what it prints is what it says.
+std::string Sh(const std::string& line, const TempDir& dir) {
+  // Told in a file of its own: Wine splits a command line by Windows' rules, not the shell's.
+  // Its end is told by its output's name: Wine gives no handle to wait on for a Unix program.
+  const std::wstring said = dir.File(L"sh.out"), script = dir.File(L"sh.run");
+  const std::string here = Quoted(UnixPath(dir.Path()));
+  WriteBytes(script, "(" + line + ") >" + here + "/sh.part 2>&1; mv " + here + "/sh.part " + here + "/sh.out\n");
+  const std::string unixScript = UnixPath(script);
+  std::wstring commandLine = L"/bin/sh \"" + std::wstring(unixScript.begin(), unixScript.end()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return "not started";
+  const win::UniqueHandle child(process.hProcess), thread(process.hThread);
+  for (int wait = 0; wait < 3000 && !Exists(said); ++wait) Sleep(10);
+  std::string out = ReadBytes(said);
+  DeleteFileW(said.c_str());
+  DeleteFileW(script.c_str());
+  return out;
+}
+
+// Why the Unix side can't play another account here, or empty when it can.
+std::string WhyNoOtherAccount(const TempDir& dir) {
+  if (UnixPath(dir.Path()).empty()) return "not under Wine";
+  if (Sh("id -u", dir) != "0\n") return "not root: another account can't be played";
+  if (Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups true && echo ok", dir) != "ok\n")
+    return "setpriv can't play nobody here";
+  return {};
+}
+
+const char* kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+
+// The journal another account makes for the owner's file, as the writer would make one: it
+// puts its own text back in place of the owner's, and names the file's index as stat tells it.
+std::string PlantedJournal(const std::string& owners, const std::string& theirs, std::uint64_t index,
+                           std::uint64_t nonce) {
+  journal::Journal j = journal::For(theirs, 0, theirs.size(), owners, index, nonce);
+  return journal::Bytes(j, theirs);
+}
+
+std::uint64_t IndexOf(const std::wstring& path) {
+  const win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  GetFileInformationByHandle(file.get(), &info);
+  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// In a folder where everyone may make files (1777), another account plants a journal and a new
+// text by the press's names. The owner's press writes the owner's file, never their bytes, and
+// leaves their files as they are: also when the file carries the mark of the owner's own
+// interrupted rewrite, which their journal imitates; then the press refuses.
+TEST(SideFiles, NeedsRoot_AnotherAccountsJournalIsNeverApplied) {
+  TempDir dir;
+  if (const std::string why = WhyNoOtherAccount(dir); !why.empty()) GTEST_SKIP() << why;
+  const std::wstring shared = dir.File(L"shared");
+  ASSERT_TRUE(CreateDirectoryW(shared.c_str(), nullptr));
+  ASSERT_EQ(Sh("chmod 1777 " + Quoted(UnixPath(shared)) + " && echo ok", dir), "ok\n");
+  const std::wstring path = shared + L"\\Zelva.ini", second = shared + L"\\second name.ini";
+  const std::string theirs = "[setup]\r\nshell=C:\\evil.exe\r\n";
+  for (const bool twoNames : {false, true}) {
+    for (const bool marked : {false, true}) {
+      SCOPED_TRACE(std::string(twoNames ? "two names" : "one name") + (marked ? ", marked" : ", not marked"));
+      WriteBytes(path, kOwners);
+      if (twoNames) {
+        ASSERT_TRUE(CreateHardLinkW(second.c_str(), path.c_str(), nullptr));
+      }
+      const std::uint64_t index = IndexOf(path), nonce = 0x0123456789ABCDEFull;
+      // What the owner's killed press would have left: the owner's bytes, marked.
+      journal::Journal owners = journal::For(kOwners, 0, kOwners.size(), kOwners + ";", index, nonce);
+      std::string file = kOwners;
+      if (marked) file += std::string(journal::MarkAt(owners.header) - kOwners.size(), '\0') + journal::Mark(owners.header);
+      WriteBytes(path, file);
+      const std::wstring planted = dir.File(L"planted");
+      WriteBytes(planted, PlantedJournal(file, theirs, index, nonce));
+      for (const wchar_t* name : {L"Zelva.ini.tarvelle-journal", L"Zelva.ini.tarvelle-new"})
+        ASSERT_EQ(Sh(kAsNobody + std::string("cp ") + Quoted(UnixPath(planted)) + " " +
+                         Quoted(UnixPath(shared + L"\\" + name)) + " && echo ok",
+                     dir),
+                  "ok\n");
+      const std::string plantedBytes = ReadBytes(planted);
+
+      const Outcome pressed = PressIn(shared);
+      if (marked) {
+        EXPECT_EQ(pressed.exitCode, 1u) << pressed.out << pressed.err;
+        EXPECT_EQ(ReadBytes(path), file);
+      } else {
+        EXPECT_EQ(pressed.exitCode, 0u) << pressed.out << pressed.err;
+        EXPECT_EQ(ReadBytes(path), Pressed(kOwners));
+      }
+      EXPECT_EQ(ReadBytes(path).find("evil"), std::string::npos);
+      for (const wchar_t* name : {L"Zelva.ini.tarvelle-journal", L"Zelva.ini.tarvelle-new"})
+        EXPECT_EQ(ReadBytes(shared + L"\\" + name), plantedBytes) << "their file was changed or deleted";
+      EXPECT_EQ(Sh("stat -c %U " + Quoted(UnixPath(shared)) + "/Zelva.ini.tarvelle-journal", dir), "nobody\n");
+      std::vector<std::wstring> entries{L"Zelva.ini", L"Zelva.ini.tarvelle-journal", L"Zelva.ini.tarvelle-new"};
+      if (twoNames) entries.push_back(L"second name.ini");
+      EXPECT_EQ(test_files::EntriesOf(shared), entries);
+      ASSERT_EQ(Sh("rm -f " + Quoted(UnixPath(shared)) + "/*", dir), "");
+    }
+  }
+}
+
+// Links by each side-file name, into another folder (to files there and to none) and folders by
+// those names: the press succeeds by other names of its own, and leaves them and what they lead
+// to as they were, on the rename path and in place alike.
+TEST(SideFiles, NeedsHost_LinksAndFoldersByTheSideFilesNamesAreLeftAloneAndStopNoPress) {
+  TempDir dir;
+  if (UnixPath(dir.Path()).empty()) GTEST_SKIP() << "not under Wine: no Unix links to make";
+  const std::wstring folder = dir.File(L"here"), elsewhere = dir.File(L"elsewhere");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+  const std::wstring path = folder + L"\\Zelva.ini", second = folder + L"\\second name.ini";
+  struct Case {
+    const char* what;
+    std::string make;  // run in the folder
+  };
+  const std::string away = Quoted(UnixPath(elsewhere));
+  const Case cases[] = {
+      {"links to files elsewhere", "ln -s " + away + "/new Zelva.ini.tarvelle-new && ln -s " + away +
+                                       "/journal Zelva.ini.tarvelle-journal"},
+      {"links to nothing", "ln -s " + away + "/none-new Zelva.ini.tarvelle-new && ln -s " + away +
+                               "/none-journal Zelva.ini.tarvelle-journal"},
+      {"folders", "mkdir Zelva.ini.tarvelle-new Zelva.ini.tarvelle-journal"},
+  };
+  for (const Case& c : cases) {
+    for (const bool twoNames : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (twoNames ? ", two names" : ", one name"));
+      WriteBytes(elsewhere + L"\\new", "precious new");
+      WriteBytes(elsewhere + L"\\journal", "precious journal");
+      WriteBytes(path, kOwners);
+      if (twoNames) {
+        ASSERT_TRUE(CreateHardLinkW(second.c_str(), path.c_str(), nullptr));
+      }
+      ASSERT_EQ(Sh("cd " + Quoted(UnixPath(folder)) + " && " + c.make + " && echo ok", dir), "ok\n");
+      // The side-file names' entries: what each is, and where a link leads.
+      const std::string sideNames = "cd " + Quoted(UnixPath(folder)) + " && ls -la --time-style=+ | grep tarvelle";
+      const std::string listed = Sh(sideNames, dir);
+      for (int press = 0; press < 2; ++press) {
+        const Outcome pressed = PressIn(folder);
+        EXPECT_EQ(pressed.exitCode, 0u) << "press " << press << ": " << pressed.out << pressed.err;
+      }
+      EXPECT_EQ(ReadBytes(path), Pressed(kOwners));
+      if (twoNames) {
+        EXPECT_EQ(ReadBytes(second), Pressed(kOwners));
+      }
+      EXPECT_EQ(ReadBytes(elsewhere + L"\\new"), "precious new");
+      EXPECT_EQ(ReadBytes(elsewhere + L"\\journal"), "precious journal");
+      EXPECT_EQ(test_files::EntriesOf(elsewhere), (std::vector<std::wstring>{L"journal", L"new"}));
+      // The links and folders themselves, as they were; nothing of the press's own is left.
+      EXPECT_EQ(Sh(sideNames, dir), listed);
+      ASSERT_EQ(Sh("rm -rf " + Quoted(UnixPath(folder)) + "/*", dir), "");
+    }
+  }
+}
+
+}  // namespace
