@@ -49,7 +49,7 @@ std::wstring UnixPidOf(const std::wstring& exePath) {
   std::string wanted(exePath.begin(), exePath.end());
   std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
   WIN32_FIND_DATAW data;
-  win::UniqueFind find(FindFirstFileW(L"Z:\\proc\\*", &data));
+  tarvelle::sys::UniqueFind find(FindFirstFileW(L"Z:\\proc\\*", &data));
   if (!find) return L"";
   std::wstring found;
   do {
@@ -66,7 +66,7 @@ double SchedulerSeconds(const std::wstring& pid) {
   if (pid.empty()) return 0;
   const std::wstring tasks = L"Z:\\proc\\" + pid + L"\\task\\";
   WIN32_FIND_DATAW data;
-  win::UniqueFind find(FindFirstFileW((tasks + L"*").c_str(), &data));
+  tarvelle::sys::UniqueFind find(FindFirstFileW((tasks + L"*").c_str(), &data));
   if (!find) return 0;
   double total = 0;
   do {

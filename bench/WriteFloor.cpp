@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 namespace {
 
 int Rewrite(const std::wstring& path) {
   std::string text;
   {
-    const win::UniqueFile in(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const tarvelle::sys::UniqueFile in(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
     if (!in || !GetFileSizeEx(in.get(), &size)) return 1;
     text.resize(static_cast<size_t>(size.QuadPart));
@@ -22,7 +22,7 @@ int Rewrite(const std::wstring& path) {
   }
   const std::wstring beside = path + L".new";
   {
-    win::UniqueFile out(CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    tarvelle::sys::UniqueFile out(CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD put = 0;
     if (!out || !WriteFile(out.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ||
         !FlushFileBuffers(out.get()) || !out.reset())

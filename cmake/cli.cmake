@@ -7,6 +7,7 @@ set_source_files_properties(${CLI_RESOURCES} PROPERTIES OBJECT_DEPENDS
 
 add_executable(Tarvelle-cli ${CLI_SOURCES} ${CLI_RESOURCES})
 target_link_libraries(Tarvelle-cli PRIVATE tarvelle_profile)
+tarvelle_headers(Tarvelle-cli cli)
 target_include_directories(Tarvelle-cli PRIVATE ${CMAKE_SOURCE_DIR}/res)
 target_link_options(Tarvelle-cli PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 

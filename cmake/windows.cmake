@@ -43,17 +43,30 @@ target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
 target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-sections
                        -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
-# The profile-file accessor, the press that writes through it and the platform's exception
-# family: all the console companion needs, with no window.
-add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/Files.cpp src/profile/PressLock.cpp
-            src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/SysUtils.cpp src/profile/Configure.cpp)
-target_link_libraries(tarvelle_profile PUBLIC tarvelle_config advapi32 kernel32)
+# Below both the window layer and the file layer: owners of kernel handles, the look-up of newer
+# functions, the platform's exception family.
+add_library(tarvelle_sys STATIC src/sys/Exception.cpp)
+tarvelle_headers(tarvelle_sys sys)
+target_link_libraries(tarvelle_sys PUBLIC tarvelle_config kernel32)
 
-# The layer over Win32's windows, and the three windows.
+# The profile-file accessor and the press that writes through it: all the console companion
+# needs, with no window.
+add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/Files.cpp src/profile/PressLock.cpp
+            src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/Configure.cpp)
+tarvelle_headers(tarvelle_profile profile)
+target_link_libraries(tarvelle_profile PUBLIC tarvelle_sys tarvelle_config advapi32 kernel32)
+
+# The layer over Win32's windows.
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
-add_library(tarvelle_forms STATIC ${WIN_SOURCES} src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
-target_include_directories(tarvelle_forms PUBLIC src res)
-target_link_libraries(tarvelle_forms PUBLIC tarvelle_profile comctl32 gdi32 user32 kernel32)
+add_library(tarvelle_win STATIC ${WIN_SOURCES})
+tarvelle_headers(tarvelle_win win)
+target_include_directories(tarvelle_win PUBLIC res)
+target_link_libraries(tarvelle_win PUBLIC tarvelle_sys tarvelle_config comctl32 gdi32 user32 kernel32)
+
+# The three windows, and the start-up they share with the in-process tests.
+add_library(tarvelle_forms STATIC src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
+tarvelle_top_headers(tarvelle_forms Unit1.h Unit2.h Unit3.h Program.h)
+target_link_libraries(tarvelle_forms PUBLIC tarvelle_win tarvelle_profile)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
 file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico)

@@ -64,16 +64,16 @@ void TFormPrincipal::BtnDefautClick(TObject*) {
 
 // The accessor lives for this press alone: nothing reads it once the handler returns.
 void TFormPrincipal::BtnConfClick(TObject*) {
-  win::TIniFile IniFile(paths::ComposeIniPath(EditOptions1.Text(), EditOptions2.Text()));
+  profile::TIniFile IniFile(paths::ComposeIniPath(EditOptions1.Text(), EditOptions2.Text()));
   if (RBtn16bit.Checked()) WriteConfig16bit(IniFile);
   if (RBtn32bit.Checked()) WriteConfig32bit(IniFile);
 }
 
-void TFormPrincipal::WriteConfig16bit(win::TIniFile& IniFile) { WriteConfig(IniFile, Edition::Bits16); }
+void TFormPrincipal::WriteConfig16bit(profile::TIniFile& IniFile) { WriteConfig(IniFile, Edition::Bits16); }
 
-void TFormPrincipal::WriteConfig32bit(win::TIniFile& IniFile) { WriteConfig(IniFile, Edition::Bits32); }
+void TFormPrincipal::WriteConfig32bit(profile::TIniFile& IniFile) { WriteConfig(IniFile, Edition::Bits32); }
 
-void TFormPrincipal::WriteConfig(win::TIniFile& IniFile, Edition edition) {
+void TFormPrincipal::WriteConfig(profile::TIniFile& IniFile, Edition edition) {
   Colours colours = Colours::C256;
   for (Colours c : kColours)
     if (ColourOption(c).Checked()) {
@@ -82,7 +82,7 @@ void TFormPrincipal::WriteConfig(win::TIniFile& IniFile, Edition edition) {
     }
   for (Driver driver : kDrivers) {
     if (!DriverOption(driver).Checked()) continue;
-    const win::Configured outcome = win::Configure(IniFile, edition, driver, colours);
+    const profile::Configured outcome = profile::Configure(IniFile, edition, driver, colours);
     win::MessageDlg(outcome.text, outcome.written ? win::mtInformation : win::mtError);
     if (!outcome.written) return;
   }

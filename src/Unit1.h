@@ -41,15 +41,15 @@ class TFormPrincipal : public win::TForm {
   void BtnAboutClick(win::TObject* Sender);
   void BtnQuitterClick(win::TObject* Sender);
   // The writers of each edition, through the accessor the press made.
-  void WriteConfig16bit(win::TIniFile& IniFile);
-  void WriteConfig32bit(win::TIniFile& IniFile);
+  void WriteConfig16bit(tarvelle::profile::TIniFile& IniFile);
+  void WriteConfig32bit(tarvelle::profile::TIniFile& IniFile);
 
   win::TRadioButton& EditionOption(tarvelle::Edition edition);
   win::TRadioButton& DriverOption(tarvelle::Driver driver);
   win::TRadioButton& ColourOption(tarvelle::Colours colours);
 
  private:
-  void WriteConfig(win::TIniFile& IniFile, tarvelle::Edition edition);
+  void WriteConfig(tarvelle::profile::TIniFile& IniFile, tarvelle::Edition edition);
 };
 
 extern TFormPrincipal* FormPrincipal;

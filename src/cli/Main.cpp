@@ -12,7 +12,7 @@
 #include "config/Writes.h"
 #include "profile/Configure.h"
 #include "profile/IniFiles.h"
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 
 using namespace tarvelle;
 
@@ -38,26 +38,26 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 // Said last whenever the file was written or read, whatever was found: one line a script can take.
-std::wstring FileLine(const win::TIniFile& file) { return L"Fichier : " + FullPath(file.FileName()) + L"\r\n"; }
+std::wstring FileLine(const profile::TIniFile& file) { return L"Fichier : " + FullPath(file.FileName()) + L"\r\n"; }
 
-int FileFailed(const win::TIniFile& file) {
+int FileFailed(const profile::TIniFile& file) {
   cli::WriteText(err, std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n");
   return cli::kFileFailed;
 }
 
-int Write(const cli::Choice& choice, win::TIniFile& file) {
-  const win::Configured outcome = win::Configure(file, choice.edition, choice.driver, choice.colours);
+int Write(const cli::Choice& choice, profile::TIniFile& file) {
+  const profile::Configured outcome = profile::Configure(file, choice.edition, choice.driver, choice.colours);
   if (!outcome.written) return FileFailed(file);
   cli::WriteText(out, std::wstring(outcome.text) + L"\r\n" + FileLine(file));
   return cli::kDone;
 }
 
-int Show(const win::TIniFile& file) {
+int Show(const profile::TIniFile& file) {
   const std::vector<std::wstring> keys(std::begin(kConfigurationKeys), std::end(kConfigurationKeys));
-  win::TIniFile::Reading reading;
+  profile::TIniFile::Reading reading;
   try {
     reading = file.ReadStrings(kSection, keys);
-  } catch (const win::Exception&) {
+  } catch (const sys::Exception&) {
     return FileFailed(file);
   }
   const std::wstring section = L"[" + std::wstring(kSection) + L"]";
@@ -89,7 +89,7 @@ int Run(int argc, wchar_t* argv[]) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
   const cli::Command command = cli::ParseCommand(std::vector<std::wstring>(argv + 1, argv + argc));
-  win::TIniFile file(paths::ComposeIniPath(command.directory, command.name));
+  profile::TIniFile file(paths::ComposeIniPath(command.directory, command.name));
   switch (command.kind) {
     case cli::Command::Help:
       cli::WriteText(out, cli::UsageText());

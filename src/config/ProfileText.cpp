@@ -6,7 +6,7 @@
 
 #include "config/Ascii.h"
 
-namespace tarvelle::profile {
+namespace tarvelle::text {
 namespace {
 
 constexpr char16_t kCr = u'\r';
@@ -340,4 +340,4 @@ bool HasSection(std::string_view content, std::u16string_view section) {
   return HasSectionIn(ByteUnits(content), section);
 }
 
-}  // namespace tarvelle::profile
+}  // namespace tarvelle::text

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvelle::profile {
+namespace tarvelle::text {
 
 // New content of a profile file after setting one key, as Windows' own writer leaves it.
 std::string SetKey(std::string_view content, std::u16string_view section, std::u16string_view key,
@@ -35,4 +35,4 @@ std::optional<std::u16string> GetKey(std::string_view content, std::u16string_vi
 // Whether the profile reader finds the section at all, keys or none.
 bool HasSection(std::string_view content, std::u16string_view section);
 
-}  // namespace tarvelle::profile
+}  // namespace tarvelle::text

@@ -1,9 +1,9 @@
 #include "profile/Configure.h"
 
 #include "config/Writes.h"
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 
-namespace win {
+namespace tarvelle::profile {
 
 Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver driver, tarvelle::Colours colours) {
   const tarvelle::Configuration& configuration = tarvelle::ConfigurationFor(edition, driver, colours);
@@ -11,10 +11,10 @@ Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver
   for (const tarvelle::KeyValue& write : configuration.writes) entries.emplace_back(write.key, write.value);
   try {
     file.WriteStrings(tarvelle::kSection, entries);
-  } catch (const Exception&) {
+  } catch (const sys::Exception&) {
     return {false, tarvelle::kWriteFailedMessage};
   }
   return {true, configuration.message};
 }
 
-}  // namespace win
+}  // namespace tarvelle::profile

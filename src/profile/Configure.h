@@ -4,7 +4,7 @@
 #include "config/Options.h"
 #include "profile/IniFiles.h"
 
-namespace win {
+namespace tarvelle::profile {
 
 struct Configured {
   bool written;          // false: the file was left as it was
@@ -15,4 +15,4 @@ struct Configured {
 // configuration half written would be one nobody chose.
 Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver driver, tarvelle::Colours colours);
 
-}  // namespace win
+}  // namespace tarvelle::profile

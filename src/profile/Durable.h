@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-namespace win::files {
+namespace tarvelle::profile::files {
 
 // Flushes the folder that holds `path`: its entries, the one just made by a rename or a link
 // among them. Under Wine this reaches an fsync of the folder; on Windows a folder may be flushed
@@ -13,4 +13,4 @@ namespace win::files {
 // the folder could not be flushed.
 bool FlushFolderOf(const std::wstring& path);
 
-}  // namespace win::files
+}  // namespace tarvelle::profile::files

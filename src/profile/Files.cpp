@@ -8,9 +8,9 @@
 
 #include "config/Ascii.h"
 #include "config/Paths.h"
-#include "win/Lookup.h"
+#include "sys/Lookup.h"
 
-namespace win::files {
+namespace tarvelle::profile::files {
 namespace {
 
 bool SeekTo(HANDLE file, ULONGLONG offset) {
@@ -30,7 +30,7 @@ constexpr size_t kLargestCall = 0x7FFFF000;
 
 using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 GetFinalPathFn GetFinalPath() {
-  static const GetFinalPathFn fn = Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+  static const GetFinalPathFn fn = sys::Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
   return fn;
 }
 
@@ -90,8 +90,8 @@ std::optional<Facts> FactsOf(HANDLE file) {
   return facts;
 }
 
-UniqueFile OpenToLook(const std::wstring& path) {
-  return UniqueFile(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+sys::UniqueFile OpenToLook(const std::wstring& path) {
+  return sys::UniqueFile(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -138,32 +138,32 @@ using NtSetInformationFn = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
 
 }  // namespace
 
-UniqueFile OpenOwn(const std::wstring& path, DWORD access, const Facts* made) {
-  UniqueFile file(CreateFileW(path.c_str(), access | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+sys::UniqueFile OpenOwn(const std::wstring& path, DWORD access, const Facts* made) {
+  sys::UniqueFile file(CreateFileW(path.c_str(), access | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !GetFileInformationByHandle(file.get(), &info) || !IsTheNamedPlainFile(file.get(), path, info))
-    return UniqueFile();
+    return sys::UniqueFile();
   const std::uint64_t index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   if (made) {
-    if (made->identity.volume != info.dwVolumeSerialNumber || made->identity.index != index) return UniqueFile();
+    if (made->identity.volume != info.dwVolumeSerialNumber || made->identity.index != index) return sys::UniqueFile();
   } else if (info.nNumberOfLinks != 1 || !Security(file.get()).OwnedByThisAccount()) {
-    return UniqueFile();
+    return sys::UniqueFile();
   }
   return file;
 }
 
 bool DeleteOpened(HANDLE file) {
   static const SetInformationFn setInformation =
-      Lookup<SetInformationFn>(L"kernel32.dll", "SetFileInformationByHandle");
+      sys::Lookup<SetInformationFn>(L"kernel32.dll", "SetFileInformationByHandle");
   if (setInformation) {
     BOOLEAN deleteFile = TRUE;
     return setInformation(file, kFileDispositionInfo, &deleteFile, sizeof deleteFile) != FALSE;
   }
   // Windows XP: the same request, one layer down.
   static const NtSetInformationFn ntSetInformation =
-      Lookup<NtSetInformationFn>(L"ntdll.dll", "NtSetInformationFile");
+      sys::Lookup<NtSetInformationFn>(L"ntdll.dll", "NtSetInformationFile");
   if (!ntSetInformation) return false;
   ULONG_PTR status[2] = {};
   BOOLEAN deleteFile = TRUE;
@@ -200,7 +200,7 @@ std::wstring FullPath(const std::wstring& path) {
 std::wstring FinalPathOfNew(const std::wstring& full) {
   const std::wstring folder = tarvelle::paths::DirectoryOf(full);
   if (folder.empty()) return full;
-  const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+  const sys::UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   const std::optional<std::wstring> final = opened ? FinalPath(opened.get()) : std::nullopt;
@@ -237,7 +237,7 @@ bool Security::OwnedByThisAccount() const {
   if (!owner_) return false;
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-  const UniqueHandle token(raw);
+  const sys::UniqueHandle token(raw);
   // The account itself, or what its new files are given as owner (Administrators, elevated).
   for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
     DWORD size = 0;
@@ -258,4 +258,4 @@ bool Security::ApplyTo(HANDLE file) const {
   return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl_, nullptr) == ERROR_SUCCESS;
 }
 
-}  // namespace win::files
+}  // namespace tarvelle::profile::files

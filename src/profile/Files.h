@@ -10,9 +10,9 @@
 
 #include "config/Journal.h"
 #include "config/Paths.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
-namespace win::files {
+namespace tarvelle::profile::files {
 
 // Raised inside the writer and the reader; their callers see the platform's exception.
 class FileFault {};
@@ -39,7 +39,7 @@ struct Facts {
 std::optional<Facts> FactsOf(HANDLE file);
 
 // Opened only to be looked at: every kind of sharing, so that it keeps nobody out.
-UniqueFile OpenToLook(const std::wstring& path);
+sys::UniqueFile OpenToLook(const std::wstring& path);
 
 // Where the file really is, a link followed; nullopt when the system can't say.
 std::optional<std::wstring> FinalPath(HANDLE file);
@@ -56,14 +56,14 @@ std::wstring FinalPathOfNew(const std::wstring& full);
 // final path gives it away), when it is a plain file made by this account with this one name,
 // or with `made`'s identity when the press knows it made it; otherwise nothing, and the name is
 // left alone. `access` gains DELETE, so that DeleteOpened can remove it.
-UniqueFile OpenOwn(const std::wstring& path, DWORD access, const Facts* made = nullptr);
+sys::UniqueFile OpenOwn(const std::wstring& path, DWORD access, const Facts* made = nullptr);
 // Removes the file through the handle, never by a name that may be a link; false if refused.
 bool DeleteOpened(HANDLE file);
 // The first of the side file's names by which a file of the press's own can be made now, made
 // (CREATE_NEW, so never through a link or over anything), with its path; nothing when every
 // name is taken or no file may be made there.
 struct Made {
-  UniqueFile file;
+  sys::UniqueFile file;
   std::wstring path;
 };
 Made MakeOwn(const std::wstring& target, tarvelle::paths::SideFile kind, DWORD access, DWORD attributes);
@@ -88,4 +88,4 @@ class Security {
   bool protected_ = false;
 };
 
-}  // namespace win::files
+}  // namespace tarvelle::profile::files

@@ -61,10 +61,10 @@
 #include "profile/Files.h"
 #include "profile/PressLock.h"
 #include "profile/Rewrite.h"
-#include "profile/SysUtils.h"
-#include "win/Lookup.h"
+#include "sys/Exception.h"
+#include "sys/Lookup.h"
 
-namespace win {
+namespace tarvelle::profile {
 namespace {
 
 namespace paths = tarvelle::paths;
@@ -95,9 +95,9 @@ auto Translated(const wchar_t* format, const std::wstring& path, Body&& body) ->
   try {
     return body();
   } catch (const FileFault&) {
-    throw FormatException(format, path);
+    throw sys::FormatException(format, path);
   } catch (const std::bad_alloc&) {
-    throw FormatException(format, path);
+    throw sys::FormatException(format, path);
   }
 }
 
@@ -117,7 +117,7 @@ bool Refused(DWORD error) {
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-using tarvelle::profile::Change;
+using tarvelle::text::Change;
 using Edit = std::function<Change(const std::string&)>;
 
 // What a step comes to. InPlace is the rename's alone: no new file can take the old one's
@@ -126,7 +126,7 @@ enum class Step { Done, Again, Failed, InPlace };
 
 // What the name a press is given reaches, resolved once under the file's turn.
 struct Target {
-  UniqueFile file;      // open by that name, holding the turn
+  sys::UniqueFile file;      // open by that name, holding the turn
   bool shared = false;  // another program holds it open for writing, so writers are not kept out
   Facts facts;
   std::wstring where;  // where the file really is: its side files go beside it
@@ -134,26 +134,26 @@ struct Target {
 };
 
 // Opened for editing, other writers kept out where none has it open for writing already.
-UniqueFile OpenForEditing(const std::wstring& path, bool& shared) {
+sys::UniqueFile OpenForEditing(const std::wstring& path, bool& shared) {
   const DWORD access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
   shared = false;
-  UniqueFile file(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  sys::UniqueFile file(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
   if (file || GetLastError() != ERROR_SHARING_VIOLATION) return file;
   shared = true;
   // Refused even so: another press, or a program keeping writers out while it saves.
-  return UniqueFile(CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  return sys::UniqueFile(CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
 }
 
 // The file by that name, with its turn: Failed when it could not be had, Again when the name
 // has meanwhile lost its file or been given another.
-Step TakeTheFile(const std::wstring& path, UniqueFile& file, bool& shared, Facts& facts) {
+Step TakeTheFile(const std::wstring& path, sys::UniqueFile& file, bool& shared, Facts& facts) {
   file = TakeTurn([&] { return OpenForEditing(path, shared); }, true);
   if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND ? Step::Again : Step::Failed;
   const std::optional<Facts> held = files::FactsOf(file.get());
   if (!held || (held->attributes & kRefusedAttributes)) return Step::Failed;
-  const UniqueFile named = files::OpenToLook(path);
+  const sys::UniqueFile named = files::OpenToLook(path);
   const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
   if (!now || !(now->identity == held->identity)) return Step::Again;
   facts = *held;
@@ -165,7 +165,7 @@ Step TakeTheFile(const std::wstring& path, UniqueFile& file, bool& shared, Facts
 void RemoveOwnNewText(const std::wstring& where, const Facts* target) {
   for (int number = 0; number < paths::kSideFileNames; ++number) {
     const std::wstring side = paths::SideFilePath(where, paths::SideFile::NewText, number);
-    UniqueFile own = files::OpenOwn(side, 0);
+    sys::UniqueFile own = files::OpenOwn(side, 0);
     if (!own && target) own = files::OpenOwn(side, 0, target);
     if (own) files::DeleteOpened(own.get());
   }
@@ -204,7 +204,7 @@ class NewText {
       files::DeleteOpened(file_.get());
       return;
     }
-    const UniqueFile again = files::OpenOwn(path_, 0, &*made_);
+    const sys::UniqueFile again = files::OpenOwn(path_, 0, &*made_);
     if (again) files::DeleteOpened(again.get());
   }
   explicit operator bool() const { return static_cast<bool>(file_); }
@@ -227,7 +227,7 @@ class NewText {
 
  private:
   std::wstring path_;
-  UniqueFile file_;
+  sys::UniqueFile file_;
   std::optional<Facts> made_;
 };
 
@@ -248,7 +248,7 @@ class Renaming {
 
  public:
   Renaming(const std::wstring& from, const std::wstring& to) : from_(from), to_(to) {
-    static const SetInfoFn setInfo = Lookup<SetInfoFn>(L"kernel32.dll", "SetFileInformationByHandle");
+    static const SetInfoFn setInfo = sys::Lookup<SetInfoFn>(L"kernel32.dll", "SetFileInformationByHandle");
     setInfo_ = setInfo;
     if (!setInfo_) return;
     file_.reset(CreateFileW(from.c_str(), GENERIC_WRITE | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -273,7 +273,7 @@ class Renaming {
  private:
   std::wstring from_, to_;
   SetInfoFn setInfo_ = nullptr;
-  UniqueFile file_;
+  sys::UniqueFile file_;
   std::vector<BYTE> info_;
 };
 
@@ -322,7 +322,7 @@ Step ReplaceByRename(Target& target, const std::string& content, const Change& c
 // file that is not there yet, which gets it made as the platform's writer would. Either way
 // the press goes on through the file that is there; a link into a missing folder stays as it is.
 Step ThereAfterAll(const std::wstring& path) {
-  const UniqueFile made(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+  const sys::UniqueFile made(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   return made ? Step::Again : Step::Failed;
 }
@@ -378,7 +378,7 @@ void MarkArchived(const std::wstring& where, DWORD attributes) {
 // last moment, once the journal is written and before the first byte changes, and again
 // after: a write that got in makes the press start again on the text it left, so it is kept.
 Step RewriteHeld(Target& target, const std::string& content, const Change& change) {
-  const std::string updated = tarvelle::profile::Applied(content, change);
+  const std::string updated = tarvelle::text::Applied(content, change);
   const BytesLock bytes(target.file.get(), std::max(content.size(), updated.size()));
   if (!bytes.Held()) return Step::Again;
   bool changedMeanwhile = false;
@@ -397,7 +397,7 @@ Step RewriteHeld(Target& target, const std::string& content, const Change& chang
 Step TryPress(const std::wstring& path, const Edit& edit) {
   // 1. Look.
   {
-    const UniqueFile look = files::OpenToLook(path);
+    const sys::UniqueFile look = files::OpenToLook(path);
     if (!look) return GetLastError() == ERROR_FILE_NOT_FOUND ? PressNew(path, edit) : Step::Failed;
     const std::optional<Facts> seen = files::FactsOf(look.get());
     // Checked on the file's own attributes: a privileged user would otherwise write straight through.
@@ -464,7 +464,7 @@ void Press(const std::wstring& path, const Edit& edit) {
 std::optional<std::string> ReadIfThere(const std::wstring& path) {
   if (paths::CheckBeforeOpening(path) != paths::PathFault::None) throw FileFault();
   const auto open = [&] {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    sys::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
     const DWORD error = GetLastError();
     // A missing folder holds no file either; a folder by the file's name is refused as for writes.
@@ -474,7 +474,7 @@ std::optional<std::string> ReadIfThere(const std::wstring& path) {
     return file;
   };
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const UniqueFile file = TakeTurn(open, false);
+    const sys::UniqueFile file = TakeTurn(open, false);
     if (!file) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
@@ -483,7 +483,7 @@ std::optional<std::string> ReadIfThere(const std::wstring& path) {
     const std::optional<Facts> facts = files::FactsOf(file.get());
     if (!facts) throw FileFault();
     // Replaced by a press while this reading waited: the file the name now names is read.
-    const UniqueFile named = files::OpenToLook(path);
+    const sys::UniqueFile named = files::OpenToLook(path);
     const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
     if (!now || !(now->identity == facts->identity)) continue;
     const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(file.get());
@@ -504,9 +504,9 @@ TIniFile::CommitHook TIniFile::SetBeforeCommitHook(CommitHook hook) {
 void TIniFile::PretendFinalPathsFail(bool fail) { FinalPathsFail() = fail; }
 
 void TIniFile::WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues) {
-  tarvelle::profile::KeyValues keys;
+  tarvelle::text::KeyValues keys;
   for (const auto& [ident, value] : IdentsAndValues) keys.emplace_back(Utf16(ident), Utf16(value));
-  const auto edit = [&](const std::string& text) { return tarvelle::profile::KeysChange(text, Utf16(Section), keys); };
+  const auto edit = [&](const std::string& text) { return tarvelle::text::KeysChange(text, Utf16(Section), keys); };
   Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Press(fileName_, edit); });
 }
 
@@ -515,10 +515,10 @@ TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::
     Reading reading;
     const std::optional<std::string> content = ReadIfThere(fileName_);
     reading.fileFound = content.has_value();
-    reading.sectionFound = content && tarvelle::profile::HasSection(*content, Utf16(Section));
+    reading.sectionFound = content && tarvelle::text::HasSection(*content, Utf16(Section));
     for (const std::wstring& ident : Idents) {
       std::optional<std::u16string> value;
-      if (reading.sectionFound) value = tarvelle::profile::GetKey(*content, Utf16(Section), Utf16(ident));
+      if (reading.sectionFound) value = tarvelle::text::GetKey(*content, Utf16(Section), Utf16(ident));
       reading.values.push_back(value ? std::optional<std::wstring>(std::wstring(value->begin(), value->end()))
                                      : std::nullopt);
     }
@@ -526,4 +526,4 @@ TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::
   });
 }
 
-}  // namespace win
+}  // namespace tarvelle::profile

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace win {
+namespace tarvelle::profile {
 
 class TIniFile {
  public:
@@ -19,7 +19,7 @@ class TIniFile {
   const std::wstring& FileName() const { return fileName_; }
 
   // Every key into the section in one change: all of them land or none does. Raises
-  // Exception("Impossible d'écrire dans <path>") when the file can't be written; the file is
+  // sys::Exception("Impossible d'écrire dans <path>") when the file can't be written; the file is
   // then left as it was and nothing else is left beside it.
   using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
   void WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues);
@@ -36,7 +36,7 @@ class TIniFile {
   // Reads the file once, as the platform's profile reader would, and changes nothing: no byte,
   // no time, no file made. It waits for a press under way, and sees a rewrite that a kill
   // interrupted as the next press will undo it. The path is checked as for writes. Raises
-  // Exception("Impossible de lire <path>") when the file is there but can't be read.
+  // sys::Exception("Impossible de lire <path>") when the file is there but can't be read.
   Reading ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const;
 
   // For tests: called with the path once the text is edited, just before it is committed, so
@@ -50,4 +50,4 @@ class TIniFile {
   std::wstring fileName_;
 };
 
-}  // namespace win
+}  // namespace tarvelle::profile

@@ -3,7 +3,7 @@
 #include "config/Journal.h"
 #include "profile/Files.h"
 
-namespace win {
+namespace tarvelle::profile {
 namespace {
 
 // Long enough for a press on the largest profile file, short enough that a press stuck
@@ -46,11 +46,11 @@ std::wstring LockName(const std::wstring& finalPath) {
 
 }  // namespace
 
-UniqueFile TakeTurn(const std::function<UniqueFile()>& open, bool exclusive) {
+sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool exclusive) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   const DWORD start = GetTickCount();
   for (;;) {
-    UniqueFile file = open();
+    sys::UniqueFile file = open();
     DWORD error = GetLastError();
     if (file) {
       OVERLAPPED at = At(kTurnByte);
@@ -60,7 +60,7 @@ UniqueFile TakeTurn(const std::function<UniqueFile()>& open, bool exclusive) {
     }
     if (!Busy(error) || GetTickCount() - start >= kPatienceMs) {
       SetLastError(error);
-      return UniqueFile();
+      return sys::UniqueFile();
     }
     Sleep(kPollMs);
   }
@@ -89,4 +89,4 @@ NewFileLock::~NewFileLock() {
   if (held_) ReleaseMutex(mutex_.get());
 }
 
-}  // namespace win
+}  // namespace tarvelle::profile

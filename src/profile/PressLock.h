@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
-namespace win {
+namespace tarvelle::profile {
 
 // Opens the file with `open` and takes its turn, exclusive for a press, shared for a reader.
 // While another holds the turn, or keeps this opener out, the file is opened and tried again
@@ -18,7 +18,7 @@ namespace win {
 // handle would refuse the holder the rename of its commit. An invalid handle when it failed;
 // the error is then GetLastError's: ERROR_FILE_NOT_FOUND when there is no file, and
 // ERROR_LOCK_VIOLATION or ERROR_SHARING_VIOLATION when another kept it that long.
-UniqueFile TakeTurn(const std::function<UniqueFile()>& open, bool exclusive);
+sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool exclusive);
 
 // The bytes 0 .. size of the held file, locked so that no other handle writes them: while a
 // press compares and rewrites a file another program holds open for writing. Windows refuses
@@ -51,8 +51,8 @@ class NewFileLock {
   bool Held() const { return held_; }
 
  private:
-  UniqueHandle mutex_;
+  sys::UniqueHandle mutex_;
   bool held_ = false;
 };
 
-}  // namespace win
+}  // namespace tarvelle::profile

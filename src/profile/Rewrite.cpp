@@ -7,7 +7,7 @@
 #include "config/Paths.h"
 #include "profile/Durable.h"
 
-namespace win {
+namespace tarvelle::profile {
 namespace {
 
 namespace journal = tarvelle::journal;
@@ -52,7 +52,7 @@ std::vector<std::wstring> JournalNames(const std::wstring& finalPath) {
     names.push_back(paths::SideFilePath(finalPath, paths::SideFile::Journal, number));
   const std::wstring folder = paths::DirectoryOf(finalPath);
   WIN32_FIND_DATAW found;
-  const UniqueFind search(FindFirstFileW(paths::JournalPattern(folder).c_str(), &found));
+  const sys::UniqueFind search(FindFirstFileW(paths::JournalPattern(folder).c_str(), &found));
   if (search) {
     do names.push_back(folder + found.cFileName);
     while (FindNextFileW(search.get(), &found));
@@ -61,7 +61,7 @@ std::vector<std::wstring> JournalNames(const std::wstring& finalPath) {
 }
 
 struct Found {
-  UniqueFile file;
+  sys::UniqueFile file;
   journal::Journal journal;
 };
 
@@ -70,7 +70,7 @@ std::optional<Found> JournalMarked(const std::wstring& finalPath, const files::F
                                    const journal::Marked& mark) {
   if (mark.index != facts.identity.index) return std::nullopt;
   for (const std::wstring& name : JournalNames(finalPath)) {
-    UniqueFile file = files::OpenOwn(name, GENERIC_READ);
+    sys::UniqueFile file = files::OpenOwn(name, GENERIC_READ);
     if (!file) continue;
     std::optional<journal::Journal> j = ReadJournal(file.get());
     if (j && j->header.nonce == mark.nonce && j->header.index == mark.index)
@@ -86,7 +86,7 @@ std::optional<Found> JournalMarked(const std::wstring& finalPath, const files::F
 void RemoveUnneededJournals(const std::wstring& finalPath, const files::Facts* file) {
   const std::vector<std::wstring> names = JournalNames(finalPath);
   for (size_t i = 0; i < names.size(); ++i) {
-    const UniqueFile own = files::OpenOwn(names[i], GENERIC_READ);
+    const sys::UniqueFile own = files::OpenOwn(names[i], GENERIC_READ);
     if (!own) continue;
     std::optional<journal::Header> header;
     bool whole = false;
@@ -162,7 +162,7 @@ std::string AsUndone(const std::wstring& finalPath, const files::Facts& facts, s
 }
 
 bool RewriteInPlace(HANDLE file, const std::wstring& finalPath, const files::Facts& facts, std::string_view old,
-                    const tarvelle::profile::Change& change, const std::function<bool()>& beforeFirstChange) {
+                    const tarvelle::text::Change& change, const std::function<bool()>& beforeFirstChange) {
   const journal::Journal j = journal::For(old, change.begin, change.end, change.text, facts.identity.index, Nonce());
   const journal::Header& h = j.header;
   const size_t offset = static_cast<size_t>(h.offset), oldSize = old.size(), newSize = static_cast<size_t>(h.newSize);
@@ -205,4 +205,4 @@ bool RewriteInPlace(HANDLE file, const std::wstring& finalPath, const files::Fac
   return undo() && dropJournal(false);
 }
 
-}  // namespace win
+}  // namespace tarvelle::profile

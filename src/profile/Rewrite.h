@@ -18,7 +18,7 @@
 #include "config/ProfileText.h"
 #include "profile/Files.h"
 
-namespace win {
+namespace tarvelle::profile {
 
 // Under the file's lock, before anything else, through the press's own handle of the file: a
 // rewrite a kill interrupted, through this name or another in its folder, is undone; the press's
@@ -36,7 +36,7 @@ std::string AsUndone(const std::wstring& finalPath, const files::Facts& facts, s
 // `beforeFirstChange`, when given, is asked once the journal is written, just before the file's
 // first byte changes; false leaves the file unchanged and the journal removed.
 bool RewriteInPlace(HANDLE file, const std::wstring& finalPath, const files::Facts& facts, std::string_view old,
-                    const tarvelle::profile::Change& change,
+                    const tarvelle::text::Change& change,
                     const std::function<bool()>& beforeFirstChange = nullptr);
 
-}  // namespace win
+}  // namespace tarvelle::profile

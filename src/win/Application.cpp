@@ -8,7 +8,7 @@
 #include "win/Classes.h"
 #include "win/Dialogs.h"
 #include "win/Dpi.h"
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 
 namespace win {
 
@@ -118,7 +118,7 @@ void TApplication::ShowException(const std::exception* error) {
   // not open a box inside the box.
   if (showingException_) return;
   std::wstring text = L"Une erreur inattendue s'est produite.";
-  if (auto* own = dynamic_cast<const Exception*>(error)) text = own->Message();
+  if (auto* own = dynamic_cast<const tarvelle::sys::Exception*>(error)) text = own->Message();
   showingException_ = true;
   struct Reset {
     bool& flag;

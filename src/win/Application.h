@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "win/Form.h"
-#include "win/Handles.h"
+#include "win/Gdi.h"
 
 namespace win {
 

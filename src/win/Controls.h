@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "win/Handles.h"
+#include "win/Gdi.h"
 #include "win/Layout.h"
 
 namespace win {

@@ -1,13 +1,13 @@
 #include "win/Dpi.h"
 
-#include "win/Handles.h"
-#include "win/Lookup.h"
+#include "win/Gdi.h"
+#include "sys/Lookup.h"
 
 namespace win {
 namespace {
 
 template <class F>
-F Lookup(const char* name) { return win::Lookup<F>(L"user32.dll", name); }
+F User32(const char* name) { return tarvelle::sys::Lookup<F>(L"user32.dll", name); }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ UINT SystemDpi() {
 
 UINT DpiForWindow(HWND window) {
   using Fn = UINT(WINAPI*)(HWND);
-  static const Fn getDpiForWindow = Lookup<Fn>("GetDpiForWindow");
+  static const Fn getDpiForWindow = User32<Fn>("GetDpiForWindow");
   if (getDpiForWindow && window) {
     const UINT dpi = getDpiForWindow(window);
     if (dpi) return dpi;
@@ -29,7 +29,7 @@ UINT DpiForWindow(HWND window) {
 
 RECT AdjustForDpi(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
   using Fn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const Fn adjustForDpi = Lookup<Fn>("AdjustWindowRectExForDpi");
+  static const Fn adjustForDpi = User32<Fn>("AdjustWindowRectExForDpi");
   RECT r = client;
   if (!adjustForDpi || !adjustForDpi(&r, style, FALSE, exStyle, dpi)) {
     r = client;
@@ -42,13 +42,13 @@ void BecomeDpiAware() {
   using ContextFn = BOOL(WINAPI*)(HANDLE);
   using AwareFn = BOOL(WINAPI*)();
   // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then _PER_MONITOR_AWARE.
-  if (auto setContext = Lookup<ContextFn>("SetProcessDpiAwarenessContext")) {
+  if (auto setContext = User32<ContextFn>("SetProcessDpiAwarenessContext")) {
     if (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) ||
         setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3))))
       return;
     if (GetLastError() == ERROR_ACCESS_DENIED) return;  // already set, by the manifest
   }
-  if (auto setAware = Lookup<AwareFn>("SetProcessDPIAware")) setAware();
+  if (auto setAware = User32<AwareFn>("SetProcessDPIAware")) setAware();
 }
 
 }  // namespace win

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "win/Controls.h"
-#include "win/Handles.h"
+#include "win/Gdi.h"
 #include "win/Layout.h"
 
 namespace win {

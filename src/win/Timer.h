@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "win/Controls.h"
-#include "win/Handles.h"
+#include "win/Gdi.h"
 
 namespace win {
 

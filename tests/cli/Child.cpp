@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 namespace cli_testing {
 namespace {
@@ -45,7 +45,7 @@ std::wstring CliPath() {
 SECURITY_ATTRIBUTES Inheritable() { return {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
 
 // The child's end is inherited; ours is not, so the pipe ends when the child does.
-void MakePipe(win::UniqueFile& ours, win::UniqueFile& theirs) {
+void MakePipe(tarvelle::sys::UniqueFile& ours, tarvelle::sys::UniqueFile& theirs) {
   SECURITY_ATTRIBUTES sa = Inheritable();
   HANDLE read = nullptr, write = nullptr;
   if (!CreatePipe(&read, &write, &sa, 0))
@@ -69,9 +69,9 @@ std::wstring CommandLine(const std::vector<std::wstring>& args) {
   return commandLine;
 }
 
-win::UniqueFile Nowhere(DWORD access) {
+tarvelle::sys::UniqueFile Nowhere(DWORD access) {
   SECURITY_ATTRIBUTES sa = Inheritable();
-  return win::UniqueFile(
+  return tarvelle::sys::UniqueFile(
       CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
 }
 
@@ -83,8 +83,8 @@ class Captured {
  public:
   Captured(const std::vector<std::wstring>& args, HANDLE console, DWORD creationFlags) {
     std::wstring commandLine = CommandLine(args);
-    const win::UniqueFile input = Nowhere(GENERIC_READ);
-    win::UniqueFile outWrite, errWrite;
+    const tarvelle::sys::UniqueFile input = Nowhere(GENERIC_READ);
+    tarvelle::sys::UniqueFile outWrite, errWrite;
     if (!console) {
       MakePipe(outRead_, outWrite);
       MakePipe(errRead_, errWrite);
@@ -136,8 +136,8 @@ class Captured {
   }
 
  private:
-  win::UniqueHandle process_, thread_;
-  win::UniqueFile outRead_, errRead_;
+  tarvelle::sys::UniqueHandle process_, thread_;
+  tarvelle::sys::UniqueFile outRead_, errRead_;
   std::thread outReader_, errReader_;
   Outcome outcome_{};
 };
@@ -210,7 +210,7 @@ Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRan
           break;
         }
         BYTE* const stop = stops[next];
-        win::UniqueHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId));
+        tarvelle::sys::UniqueHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId));
         CONTEXT context{};
         context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
         Register returnTo = 0;

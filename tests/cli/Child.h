@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../shared/Text.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 namespace cli_testing {
 
@@ -43,7 +43,7 @@ class Started {
   void Kill();
 
  private:
-  win::UniqueFile nowhere_;  // where its output goes
+  tarvelle::sys::UniqueFile nowhere_;  // where its output goes
   std::unique_ptr<Captured> child_;
 };
 

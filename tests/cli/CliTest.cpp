@@ -11,7 +11,7 @@
 #include "Child.h"
 #include "Support.h"
 #include "Unit1.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 using namespace cli_testing;
 using namespace tarvelle;
@@ -533,7 +533,7 @@ TEST(CliShow, ReportsAFileThatCannotBeRead) {
     SCOPED_TRACE(static_cast<int>(fault));
     TempDir dir;
     std::wstring name = L"Zelva";
-    win::UniqueFile held;
+    sys::UniqueFile held;
     switch (fault) {
       case Unreadable::Folder:
         CreateDirectoryW(dir.File(L"Zelva.ini").c_str(), nullptr);
@@ -593,7 +593,7 @@ class OwnConsole {
 TEST(CliConsole, TextReachesAConsoleAsUnicode) {
   OwnConsole console;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  win::UniqueFile screen(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  sys::UniqueFile screen(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                    &sa, CONSOLE_TEXTMODE_BUFFER, nullptr));
   ASSERT_TRUE(screen);
   SetConsoleScreenBufferSize(screen.get(), COORD{400, 40});

@@ -20,7 +20,7 @@
 #include "Support.h"
 #include "config/Journal.h"
 #include "config/ProfileText.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 using namespace cli_testing;
 using testing_support::ReadBytes;
@@ -55,7 +55,7 @@ std::string With(const std::string& text, const expected::Write& configuration) 
     const size_t equals = file.find('=', line), end = file.find("\r\n", line);
     const std::u16string key(file.begin() + line, file.begin() + equals), value(file.begin() + equals + 1,
                                                                                file.begin() + end);
-    edited = tarvelle::profile::SetKey(edited, u"setup", key, value);
+    edited = tarvelle::text::SetKey(edited, u"setup", key, value);
   }
   return edited;
 }
@@ -72,8 +72,8 @@ std::string Profile(size_t sectionsBefore, size_t sectionsAfter, const std::stri
   return text;
 }
 
-win::UniqueFile Hold(const std::wstring& path, DWORD access, DWORD share) {
-  return win::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+tarvelle::sys::UniqueFile Hold(const std::wstring& path, DWORD access, DWORD share) {
+  return tarvelle::sys::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 TEST(Presses, TwoAtTheSameMomentTakeTurnsAndLeaveOneWholeConfiguration) {
@@ -94,8 +94,8 @@ TEST(Presses, TwoAtTheSameMomentTakeTurnsAndLeaveOneWholeConfiguration) {
     for (int round = 0; round < c.rounds; ++round) {
       WriteBytes(path, base);
       // As an editor or the legacy run-time may hold it: reading and writing, both shared.
-      const win::UniqueFile held =
-          c.held ? Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE) : win::UniqueFile();
+      const tarvelle::sys::UniqueFile held =
+          c.held ? Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE) : tarvelle::sys::UniqueFile();
       ASSERT_TRUE(!c.held || held);
       Started one(PressOf(kFirstArgs, dir)), other(PressOf(kSecondArgs, dir));
       EXPECT_EQ(one.Wait(), 0u) << "round " << round;
@@ -136,8 +136,8 @@ class Saver {
       const std::string text = Profile(200, 200, "save " + std::to_string(round));
       {
         const std::lock_guard<std::mutex> lock(saving_);
-        win::UniqueFile file;
-        while (!stop_ && !(file = win::UniqueFile(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        tarvelle::sys::UniqueFile file;
+        while (!stop_ && !(file = tarvelle::sys::UniqueFile(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                                               CREATE_ALWAYS, 0, nullptr))))
           Sleep(1);
         if (!file) return;
@@ -280,14 +280,14 @@ Interrupted HalfWay(const std::string& base, const std::string& pressed, std::ui
 }
 
 std::uint64_t IndexOf(const std::wstring& path) {
-  const win::UniqueFile file = Hold(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  const tarvelle::sys::UniqueFile file = Hold(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   BY_HANDLE_FILE_INFORMATION info{};
   GetFileInformationByHandle(file.get(), &info);
   return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }
 
 void Replace(const std::wstring& path, DWORD disposition, const std::string& text) {
-  const win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr));
+  const tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr));
   DWORD put = 0;
   ASSERT_TRUE(file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
               put == text.size());
@@ -382,7 +382,7 @@ TEST(Presses, NeedsRoot_AKillOnADiskWithNoRoomForAJournalNeverLeavesATornFile) {
   ASSERT_EQ(test_files::FillDisk(filler), static_cast<DWORD>(ERROR_DISK_FULL));
   {
     // A little room again: enough to grow the file, far too little for its journal.
-    const win::UniqueFile fill = Hold(filler, GENERIC_WRITE, 0);
+    const tarvelle::sys::UniqueFile fill = Hold(filler, GENERIC_WRITE, 0);
     LARGE_INTEGER size{};
     ASSERT_TRUE(fill && GetFileSizeEx(fill.get(), &size));
     size.QuadPart = size.QuadPart > 65536 ? size.QuadPart - 65536 : 0;

@@ -13,8 +13,8 @@
 #include "Support.h"
 #include "config/Journal.h"
 #include "config/ProfileText.h"
-#include "win/Handles.h"
-#include "win/Lookup.h"
+#include "sys/Handles.h"
+#include "sys/Lookup.h"
 
 using namespace cli_testing;
 using testing_support::Exists;
@@ -37,7 +37,7 @@ std::string Pressed(const std::string& text) {
   const std::string file = kWritten.file;
   for (size_t line = file.find("\r\n") + 2; line < file.size(); line = file.find("\r\n", line) + 2) {
     const size_t equals = file.find('=', line), end = file.find("\r\n", line);
-    edited = tarvelle::profile::SetKey(edited, u"setup", std::u16string(file.begin() + line, file.begin() + equals),
+    edited = tarvelle::text::SetKey(edited, u"setup", std::u16string(file.begin() + line, file.begin() + equals),
                                        std::u16string(file.begin() + equals + 1, file.begin() + end));
   }
   return edited;
@@ -51,11 +51,11 @@ Outcome PressIn(const std::wstring& folder, const std::wstring& name = L"Zelva")
 
 // Where the file really is, in the case its folders are spelt on the disk.
 std::wstring RealPath(const std::wstring& path) {
-  const win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   wchar_t real[1024] = L"";
   using GetFinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  const auto getFinalPath = win::Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+  const auto getFinalPath = tarvelle::sys::Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
   const DWORD length = file && getFinalPath ? getFinalPath(file.get(), real, 1024, 0) : 0;
   if (length == 0 || length >= 1024) return path;
   const std::wstring found(real, length);
@@ -95,7 +95,7 @@ std::string Sh(const std::string& line, const TempDir& dir) {
   if (!CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return "not started";
-  const win::UniqueHandle child(process.hProcess), thread(process.hThread);
+  const tarvelle::sys::UniqueHandle child(process.hProcess), thread(process.hThread);
   for (int wait = 0; wait < 3000 && !Exists(said); ++wait) Sleep(10);
   std::string out = ReadBytes(said);
   DeleteFileW(said.c_str());
@@ -123,7 +123,7 @@ std::string PlantedJournal(const std::string& owners, const std::string& theirs,
 }
 
 std::uint64_t IndexOf(const std::wstring& path) {
-  const win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   GetFileInformationByHandle(file.get(), &info);

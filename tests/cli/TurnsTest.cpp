@@ -16,7 +16,7 @@
 #include "Child.h"
 #include "Support.h"
 #include "config/ProfileText.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 using namespace cli_testing;
 using testing_support::ReadBytes;
@@ -47,7 +47,7 @@ std::string With(const std::string& text, const expected::Write& configuration) 
     const size_t equals = file.find('=', line), end = file.find("\r\n", line);
     const std::u16string key(file.begin() + line, file.begin() + equals),
         value(file.begin() + equals + 1, file.begin() + end);
-    edited = tarvelle::profile::SetKey(edited, u"setup", key, value);
+    edited = tarvelle::text::SetKey(edited, u"setup", key, value);
   }
   return edited;
 }
@@ -71,8 +71,8 @@ bool KeptOrEdited(const std::string& now, const std::string& mine) {
   return now == mine || now == With(mine, kFirst) || now == With(mine, kSecond);
 }
 
-win::UniqueFile Hold(const std::wstring& path, DWORD access, DWORD share) {
-  return win::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+tarvelle::sys::UniqueFile Hold(const std::wstring& path, DWORD access, DWORD share) {
+  return tarvelle::sys::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 // Two presses at the same moment through two names of one large file, in two folders: they
@@ -94,8 +94,8 @@ TEST(Turns, TwoPressesThroughTwoNamesOfOneFileTakeTurns) {
       WriteBytes(path, base);  // the same file, so the second name sees it
       DeleteFileW(link.c_str());
       ASSERT_TRUE(CreateHardLinkW(link.c_str(), path.c_str(), nullptr));
-      const win::UniqueFile held =
-          c.held ? Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE) : win::UniqueFile();
+      const tarvelle::sys::UniqueFile held =
+          c.held ? Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE) : tarvelle::sys::UniqueFile();
       ASSERT_TRUE(!c.held || held);
       Started a(PressIn(kFirstArgs, one.Path())), b(PressIn(kSecondArgs, other.Path()));
       EXPECT_EQ(a.Wait(), 0u) << "round " << round;
@@ -139,7 +139,7 @@ class QuickSaver {
       const std::string text = Profile(150, 150, "save " + std::to_string(round));
       {
         const std::lock_guard<std::mutex> lock(saving_);
-        win::UniqueFile file;
+        tarvelle::sys::UniqueFile file;
         // Looked at and saved through one handle that keeps other writers out.
         while (!stop_ && !(file = Hold(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ))) Sleep(1);
         if (!file) return;
@@ -282,7 +282,7 @@ class Holder {
     return bytes;
   }
 
-  win::UniqueFile file_;
+  tarvelle::sys::UniqueFile file_;
   bool truncates_;
   std::mt19937 random_;
   std::string mine_;
@@ -299,8 +299,8 @@ bool LockedBytesRefuseWrites(const TempDir& dir) {
   WriteBytes(path, "0123456789");
   bool refused = false;
   {
-    const win::UniqueFile locker = Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    const win::UniqueFile writer = Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const tarvelle::sys::UniqueFile locker = Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const tarvelle::sys::UniqueFile writer = Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     OVERLAPPED at{};
     DWORD put = 0;
     refused = locker && writer && LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 10, 0, &at) &&

@@ -5,6 +5,7 @@
 
 #include "../shared/Text.h"
 #include "win/Dpi.h"
+#include "win/Gdi.h"
 
 namespace e2e {
 namespace {

@@ -11,7 +11,7 @@
 #include "../shared/Click.h"
 #include "../shared/LayoutCheck.h"
 #include "../shared/TestFiles.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 namespace e2e {
 
@@ -22,8 +22,8 @@ constexpr DWORD kPatience = 10000;
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatience);
 
 // The layer's owners: processes and threads (null for none), and files (INVALID_HANDLE_VALUE).
-using win::UniqueFile;
-using win::UniqueHandle;
+using tarvelle::sys::UniqueFile;
+using tarvelle::sys::UniqueHandle;
 
 // A Unix path as the build system gives it, as Windows programs under Wine reach it: through drive Z:.
 std::wstring WindowsPath(const char* path);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using tarvelle::profile::GetKey;
-using tarvelle::profile::SetKey;
+using tarvelle::text::GetKey;
+using tarvelle::text::SetKey;
 
 // A name as the caller gives it, and as the Windows-1252 bytes a plain file holds. The bytes are
 // spelled out here rather than derived, so an encoding fault in the editor shows up.
@@ -212,14 +212,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Several keys at once, as a press writes them, are each key in turn.
-  const tarvelle::profile::KeyValues keys{
+  const tarvelle::text::KeyValues keys{
       {std::u16string(choice.key.text), std::u16string(choice.value.text)},
       {std::u16string(kKeys[(pick / 8 + 1) % 4].text), std::u16string(kValues[(pick + 3) % 8].text)},
       {std::u16string(kKeys[(pick / 8 + 2) % 4].text), std::u16string(kValues[(pick + 5) % 8].text)},
   };
   std::string inTurn = before;
   for (const auto& [key, value] : keys) inTurn = SetKey(inTurn, choice.section.text, key, value);
-  if (tarvelle::profile::SetKeys(before, choice.section.text, keys) != inTurn)
+  if (tarvelle::text::SetKeys(before, choice.section.text, keys) != inTurn)
     Fail("keys set at once differ from the same keys set in turn");
   return 0;
 }

@@ -15,7 +15,7 @@
 #include "layout/Unit1.h"
 #include "layout/Unit2.h"
 #include "layout/Unit3.h"
-#include "win/Handles.h"
+#include "win/Gdi.h"
 #include "win/Layout.h"
 
 namespace layout_check {

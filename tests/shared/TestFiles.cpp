@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "win/Handles.h"
+#include "sys/Handles.h"
 
 namespace test_files {
 
 void ForEachEntry(const std::wstring& folder, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
   WIN32_FIND_DATAW data;
-  win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  tarvelle::sys::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
   if (!find) return;
   do {
     const std::wstring name = data.cFileName;
@@ -43,7 +43,7 @@ std::vector<std::wstring> EntriesOf(const std::wstring& folder) {
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadBytes(const std::wstring& path) {
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   std::string bytes;
   if (!file) return bytes;
@@ -55,7 +55,7 @@ std::string ReadBytes(const std::wstring& path) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  win::UniqueFile file(
+  tarvelle::sys::UniqueFile file(
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD put = 0;
   if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
@@ -76,7 +76,7 @@ void RemoveTree(const std::wstring& path) {
 }
 
 DWORD FillDisk(const std::wstring& path) {
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return GetLastError();
   const std::string block(4096, 'f');
   DWORD put = 0;

@@ -9,9 +9,9 @@
 #include "../shared/Utf16File.h"
 
 using namespace std::string_literals;
-using tarvelle::profile::GetKey;
-using tarvelle::profile::HasSection;
-using tarvelle::profile::SetKey;
+using tarvelle::text::GetKey;
+using tarvelle::text::HasSection;
+using tarvelle::text::SetKey;
 
 namespace {
 
@@ -128,13 +128,13 @@ TEST(SetKeySequence, ThreeWritesIntoEmptyFile) {
 // Several keys at once give what each in turn gives, on every file of the tables above, and
 // for sections named in another case or with blanks around.
 TEST(SetKeySequence, KeysSetAtOnceAreKeysSetInTurn) {
-  const tarvelle::profile::KeyValues keys{{u"wm", u"134"}, {u"GRMF", u"4"}, {u"grmode", u""}, {u"wm", u"6"}};
+  const tarvelle::text::KeyValues keys{{u"wm", u"134"}, {u"GRMF", u"4"}, {u"grmode", u""}, {u"wm", u"6"}};
   const auto check = [&](const auto& table) {
     for (const LayoutCase& c : table) {
       for (std::u16string_view section : {u"setup", u" SetUp ", u"b"}) {
         std::string inTurn = c.before;
         for (const auto& [key, value] : keys) inTurn = SetKey(inTurn, section, key, value);
-        EXPECT_EQ(tarvelle::profile::SetKeys(c.before, section, keys), inTurn) << c.name;
+        EXPECT_EQ(tarvelle::text::SetKeys(c.before, section, keys), inTurn) << c.name;
       }
     }
   };
@@ -142,7 +142,7 @@ TEST(SetKeySequence, KeysSetAtOnceAreKeysSetInTurn) {
   check(kReplacements);
   check(kInsertions);
   check(kUtf16Files);
-  EXPECT_EQ(tarvelle::profile::SetKeys("[a]\r\nx=1\r\n", u"setup", {}), "[a]\r\nx=1\r\n");
+  EXPECT_EQ(tarvelle::text::SetKeys("[a]\r\nx=1\r\n", u"setup", {}), "[a]\r\nx=1\r\n");
 }
 
 struct ReadCase {

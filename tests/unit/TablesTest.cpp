@@ -19,7 +19,7 @@ namespace {
 std::u16string U16(const wchar_t* s) { return std::u16string(s, s + std::char_traits<wchar_t>::length(s)); }
 
 std::string Apply(std::string file, const Configuration& c) {
-  for (const KeyValue& w : c.writes) file = profile::SetKey(file, U16(kSection), U16(w.key), U16(w.value));
+  for (const KeyValue& w : c.writes) file = text::SetKey(file, U16(kSection), U16(w.key), U16(w.value));
   return file;
 }
 
@@ -57,7 +57,7 @@ using Values = std::optional<std::wstring>[3];
 // The file a row leaves, read back as the reader sees it.
 void ReadBack(const std::string& file, Values& values) {
   for (std::size_t k = 0; k < 3; ++k) {
-    const std::optional<std::u16string> v = profile::GetKey(file, U16(kSection), U16(kConfigurationKeys[k]));
+    const std::optional<std::u16string> v = text::GetKey(file, U16(kSection), U16(kConfigurationKeys[k]));
     values[k] = v ? std::optional<std::wstring>(std::wstring(v->begin(), v->end())) : std::nullopt;
   }
 }

@@ -12,7 +12,6 @@
 
 #include "../shared/LayoutCheck.h"
 #include "Support.h"
-#include "win/Handles.h"
 #include "win/Dpi.h"
 
 using namespace testing_support;

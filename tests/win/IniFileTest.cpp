@@ -11,16 +11,16 @@
 #include <thread>
 
 #include "Support.h"
-#include "win/Handles.h"
+#include "sys/Handles.h"
 #include "profile/Files.h"
 #include "profile/IniFiles.h"
 #include "profile/PressLock.h"
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 #include "config/Journal.h"
 #include "config/ProfileText.h"
 
 using namespace testing_support;
-using win::TIniFile;
+using tarvelle::profile::TIniFile;
 
 namespace {
 
@@ -31,7 +31,7 @@ void ExpectRefused(const TempDir& dir, const std::wstring& path) {
   try {
     ini.WriteString(L"setup", L"wm", L"6");
     ADD_FAILURE() << "write accepted";
-  } catch (const win::Exception& e) {
+  } catch (const tarvelle::sys::Exception& e) {
     EXPECT_EQ(e.Message(), L"Impossible d'écrire dans " + path);
   }
   EXPECT_EQ(dir.Entries(), before);
@@ -91,7 +91,7 @@ TEST(IniFile, RefusesAFileAnotherProgramHoldsWithoutSharing) {
   TempDir dir;
   const std::wstring path = dir.File(L"Zelva.ini");
   WriteBytes(path, "[setup]\r\nwm=134\r\n");
-  win::UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  tarvelle::sys::UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   ExpectRefused(dir, path);
   held.reset();
@@ -125,7 +125,7 @@ TEST(IniFile, KeepsTheFilesAttributesAndClearsOnlyWhatItsOwnPressesLeftOfIt) {
   // Its own leftover held open by another program (a scanner, say) is stepped over, not waited for.
   const std::wstring leftover = dir.File(L"Zelva.ini.tarvelle-new");
   WriteBytes(leftover, "[setup]\r\nwm=6\r\n");
-  win::UniqueFile held(CreateFileW(leftover.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  tarvelle::sys::UniqueFile held(CreateFileW(leftover.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   TIniFile(path).WriteString(L"setup", L"grmode", L"1");
   EXPECT_EQ(ReadBytes(path), "[setup]\r\nwm=134\r\ngrmf=4\r\ngrmode=1\r\n");
@@ -174,7 +174,7 @@ struct FileIdentity {
 };
 
 FileIdentity IdentityOf(const std::wstring& path) {
-  win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file || !GetFileInformationByHandle(file.get(), &info)) throw std::runtime_error("no such file");
@@ -220,7 +220,7 @@ TEST(IniFileStaysTheSameFile, AFileHeldOpenWithoutDeleteSharingIsWritten) {
   const std::wstring path = dir.File(L"Zelva.ini");
   WriteBytes(path, kOld);
   // As an editor or the legacy run-time may hold it: reading and writing shared, deleting not.
-  win::UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  tarvelle::sys::UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   WriteTheNewKeys(path);
@@ -264,10 +264,10 @@ TEST(IniFileStaysTheSameFile, NeedsHost_ASymbolicLinkIsFollowedToTheFileItNames)
 // Where the system says a folder really is, in the words a press of a file already there hears
 // of that file: the program's own reading of a handle, on the folder's.
 std::wstring FinalPathOfFolder(const std::wstring& folder) {
-  const win::UniqueFile handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+  const tarvelle::sys::UniqueFile handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return (handle ? win::files::FinalPath(handle.get()) : std::nullopt).value_or(L"");
+  return (handle ? tarvelle::profile::files::FinalPath(handle.get()) : std::nullopt).value_or(L"");
 }
 
 // A press that makes the file through a linked folder takes its turn with the presses that
@@ -280,11 +280,11 @@ TEST(IniFileStaysTheSameFile, NeedsHost_AFileMadeThroughALinkedFolderTakesTurnsW
   if (realFolder.empty() || FinalPathOfFolder(root + L"\\via") != realFolder)
     GTEST_SKIP() << "the system does not say where the linked folder leads";
   const std::wstring lockedAs = realFolder + L"\\turns.ini";
-  const win::UniqueHandle taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const tarvelle::sys::UniqueHandle taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::atomic<bool> held{false}, released{false};
   // Another press of the real path, holding its lock for a while.
   std::thread other([&] {
-    const win::NewFileLock lock(lockedAs);
+    const tarvelle::profile::NewFileLock lock(lockedAs);
     held = lock.Held();
     SetEvent(taken.get());
     Sleep(300);
@@ -314,7 +314,7 @@ TEST(IniFileStaysTheSameFile, NeedsHost_ALinkToAFileNotThereYetGetsThatFile) {
 
   // Into a folder that is not there: refused, and the link is left as it was, still leading nowhere.
   const std::wstring nowhere = root + L"\\links\\nowhere.ini";
-  EXPECT_THROW(TIniFile(nowhere).WriteString(L"setup", L"wm", L"6"), win::Exception);
+  EXPECT_THROW(TIniFile(nowhere).WriteString(L"setup", L"wm", L"6"), tarvelle::sys::Exception);
   EXPECT_FALSE(Exists(nowhere)) << "the link was replaced by a file";
   EXPECT_FALSE(Exists(root + L"\\missing"));
   EXPECT_EQ(test_files::EntriesOf(root + L"\\real"), (std::vector<std::wstring>{L"Zelva.ini", L"new.ini"}));
@@ -343,13 +343,13 @@ TEST(IniFileStaysTheSameFile, NeedsRoot_AFolderWhereNoFileMayBeMadeHasOnlyAnUnsp
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(path, c.before);
-    const std::string wanted = tarvelle::profile::SetKey(c.before, u"setup", std::u16string(c.key, c.key + wcslen(c.key)),
+    const std::string wanted = tarvelle::text::SetKey(c.before, u"setup", std::u16string(c.key, c.key + wcslen(c.key)),
                                                         std::u16string(c.value, c.value + wcslen(c.value)));
     if (c.written) {
       TIniFile(path).WriteString(L"setup", c.key, c.value);
       EXPECT_EQ(ReadBytes(path), wanted);
     } else {
-      EXPECT_THROW(TIniFile(path).WriteString(L"setup", c.key, c.value), win::Exception);
+      EXPECT_THROW(TIniFile(path).WriteString(L"setup", c.key, c.value), tarvelle::sys::Exception);
       EXPECT_EQ(ReadBytes(path), c.before);
     }
     EXPECT_EQ(test_files::EntriesOf(root + L"\\immutable"), std::vector<std::wstring>{L"Zelva.ini"});
@@ -388,7 +388,7 @@ TEST(IniFileStaysTheSameFile, NeedsRoot_AFullDiskStopsAnInPlaceWriteWithTheOldTe
     try {
       TIniFile(path).WriteString(L"setup", L"wm", L"134");
       ADD_FAILURE() << "write accepted on a full disk";
-    } catch (const win::Exception&) {
+    } catch (const tarvelle::sys::Exception&) {
     }
     EXPECT_TRUE(ReadBytes(path) == old) << "the old text was damaged";
   }
@@ -399,7 +399,7 @@ TEST(IniFileStaysTheSameFile, NeedsRoot_AFullDiskStopsAnInPlaceWriteWithTheOldTe
   // a journal, and its change crosses a sector's end, so it stays refused.
   ASSERT_TRUE(DeleteFileW(filler.c_str()));
   TIniFile(linked).WriteString(L"setup", L"wm", L"134");
-  EXPECT_THROW(TIniFile(immutable).WriteString(L"setup", L"wm", L"134"), win::Exception);
+  EXPECT_THROW(TIniFile(immutable).WriteString(L"setup", L"wm", L"134"), tarvelle::sys::Exception);
   const std::string written = std::string(8192 - kOld.size(), ';') + "; kept\r\n[setup]\r\nwm=134\r\ngrmode=2\r\ngrmf=67\r\n";
   EXPECT_TRUE(ReadBytes(immutable) == old);
   EXPECT_TRUE(ReadBytes(otherName) == written);
@@ -513,17 +513,17 @@ TEST(IniFileJournal, AJournalIsAppliedOnlyWholeAndUnderItsMark) {
     else if (c.damage >= 0) bytes[c.damage] ^= 0x20;
     WriteBytes(journalPath, bytes);
     if (c.refused) {
-      EXPECT_THROW(TIniFile(path).ReadStrings(L"setup", {L"grmf"}), win::Exception);
+      EXPECT_THROW(TIniFile(path).ReadStrings(L"setup", {L"grmf"}), tarvelle::sys::Exception);
       ExpectRefused(dir, path);
       EXPECT_EQ(ReadBytes(path), file);
       EXPECT_EQ(ReadBytes(journalPath), bytes);
     } else {
-      const std::optional<std::u16string> grmf = tarvelle::profile::GetKey(file, u"setup", u"grmf");
+      const std::optional<std::u16string> grmf = tarvelle::text::GetKey(file, u"setup", u"grmf");
       ASSERT_TRUE(grmf);
       EXPECT_EQ(TIniFile(path).ReadStrings(L"setup", {L"grmf"}).values[0],
                 std::optional<std::wstring>(std::wstring(grmf->begin(), grmf->end())));
       TIniFile(path).WriteString(L"setup", L"grmf", L"3");
-      EXPECT_EQ(ReadBytes(path), tarvelle::profile::SetKey(file, u"setup", u"grmf", u"3"));
+      EXPECT_EQ(ReadBytes(path), tarvelle::text::SetKey(file, u"setup", u"grmf", u"3"));
       EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
     }
   }

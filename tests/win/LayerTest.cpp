@@ -5,7 +5,7 @@
 
 #include "Support.h"
 #include "win/Forms.h"
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 
 using namespace testing_support;
 using namespace win;
@@ -160,7 +160,7 @@ TEST_F(Layer, RaisedErrorsStopAtTheMessageBoundary) {
   form->Button.Click();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].type, mtError);
-  form->Button.OnClick = [](TObject*) { throw Exception(L"Impossible d'écrire dans x"); };
+  form->Button.OnClick = [](TObject*) { throw tarvelle::sys::Exception(L"Impossible d'écrire dans x"); };
   form->Button.Click();
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text, L"Impossible d'écrire dans x");

@@ -8,7 +8,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 #include "../shared/ExpectedRules.h"
 #include "../shared/ExpectedWrites.h"
 #include "../shared/Text.h"
@@ -176,14 +176,14 @@ TEST_F(MainWindow, NeedsHost_FieldsAreNeverRefilled) {
 class CommittedName {
  public:
   CommittedName()
-      : previous_(win::TIniFile::SetBeforeCommitHook([this](const std::wstring& file) { name = file; })) {}
-  ~CommittedName() { win::TIniFile::SetBeforeCommitHook(std::move(previous_)); }
+      : previous_(tarvelle::profile::TIniFile::SetBeforeCommitHook([this](const std::wstring& file) { name = file; })) {}
+  ~CommittedName() { tarvelle::profile::TIniFile::SetBeforeCommitHook(std::move(previous_)); }
   CommittedName(const CommittedName&) = delete;
   CommittedName& operator=(const CommittedName&) = delete;
   std::wstring name;
 
  private:
-  win::TIniFile::CommitHook previous_;
+  tarvelle::profile::TIniFile::CommitHook previous_;
 };
 
 // The choice as the program holds it and as the user sees it: each option's selection, its
@@ -323,13 +323,13 @@ TEST_F(Configure, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     PointAt(dir.Path(), L"Zelva");
     Choose(c.edition, Driver::Standard);
     int commits = 0;
-    auto previous = win::TIniFile::SetBeforeCommitHook([&](const std::wstring& file) {
+    auto previous = tarvelle::profile::TIniFile::SetBeforeCommitHook([&](const std::wstring& file) {
       ++commits;
-      throw win::Exception(L"Impossible d'\u00e9crire dans " + file);
+      throw tarvelle::sys::Exception(L"Impossible d'\u00e9crire dans " + file);
     });
     BoxRecorder boxes;
     form->BtnConf.Click();
-    win::TIniFile::SetBeforeCommitHook(previous);
+    tarvelle::profile::TIniFile::SetBeforeCommitHook(previous);
     EXPECT_EQ(commits, 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtError);

@@ -196,7 +196,7 @@ class Soak : public ::testing::Test {
     EXPECT_EQ(answerer.text, expected::Confirmation(*want));
     const std::string file = ReadBytes(path);
     for (const char16_t* key : {u"wm", u"grmf", u"grmode"})
-      EXPECT_EQ(tarvelle::profile::GetKey(file, u"setup", key), tarvelle::profile::GetKey(want->file, u"setup", key))
+      EXPECT_EQ(tarvelle::text::GetKey(file, u"setup", key), tarvelle::text::GetKey(want->file, u"setup", key))
           << "key " << std::string(key, key + std::char_traits<char16_t>::length(key)) << " in " << path.size()
           << "-character path";
   }

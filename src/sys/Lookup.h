@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-namespace win {
+namespace tarvelle::sys {
 
 // module must be one the process has loaded already (user32, kernel32).
 template <class F>
@@ -12,4 +12,4 @@ F Lookup(const wchar_t* module, const char* name) {
   return loaded ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(loaded, name))) : nullptr;
 }
 
-}  // namespace win
+}  // namespace tarvelle::sys

@@ -4,13 +4,13 @@
 #include <exception>
 #include <string>
 
-namespace win {
+namespace tarvelle::sys {
 
 class Exception : public std::exception {
  public:
   explicit Exception(std::wstring message) : message_(std::move(message)) {}
   const std::wstring& Message() const noexcept { return message_; }
-  const char* what() const noexcept override { return "win::Exception"; }
+  const char* what() const noexcept override { return "tarvelle::sys::Exception"; }
  private:
   std::wstring message_;
 };
@@ -18,4 +18,4 @@ class Exception : public std::exception {
 // Exception whose message is a format with one %s replaced.
 Exception FormatException(const wchar_t* format, const std::wstring& argument);
 
-}  // namespace win
+}  // namespace tarvelle::sys

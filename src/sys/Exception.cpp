@@ -1,6 +1,6 @@
-#include "profile/SysUtils.h"
+#include "sys/Exception.h"
 
-namespace win {
+namespace tarvelle::sys {
 
 Exception FormatException(const wchar_t* format, const std::wstring& argument) {
   std::wstring text(format);
@@ -9,4 +9,4 @@ Exception FormatException(const wchar_t* format, const std::wstring& argument) {
   return Exception(std::move(text));
 }
 
-}  // namespace win
+}  // namespace tarvelle::sys
