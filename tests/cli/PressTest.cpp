@@ -17,64 +17,21 @@
 #include "../shared/ExpectedWrites.h"
 #include "../shared/Replay.h"
 #include "Child.h"
+#include "Presses.h"
 #include "Support.h"
 #include "config/Journal.h"
 #include "config/ProfileText.h"
 #include "sys/Handles.h"
 
 using namespace cli_testing;
+using namespace presses;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 namespace {
 
-using Args = std::vector<std::wstring>;
-
-// Two configurations that differ in every key.
-const expected::Write& kFirst = expected::WriteFor(tarvelle::Edition::Bits16, tarvelle::Driver::Standard,
-                                                   tarvelle::Colours::C256);
-const expected::Write& kSecond = expected::WriteFor(tarvelle::Edition::Bits32, tarvelle::Driver::WinG,
-                                                    tarvelle::Colours::C256);
-const Args kFirstArgs{L"--edition", L"16", L"--driver", L"standard"};
-const Args kSecondArgs{L"--edition", L"32", L"--driver", L"wing"};
-
-Args PressOf(const Args& choice, const TempDir& dir, const wchar_t* name = L"Zelva") {
-  Args args = choice;
-  args.insert(args.end(), {L"--dir", dir.Path(), L"--name", name});
-  return args;
-}
-
 Outcome Show(const TempDir& dir, const wchar_t* name) { return RunCli({L"--show", L"--dir", dir.Path(), L"--name", name}); }
-
-// The text with the configuration's three keys, as a fresh file of it holds them, set.
-std::string With(const std::string& text, const expected::Write& configuration) {
-  std::string edited = text;
-  const std::string file = configuration.file;
-  for (size_t line = file.find("\r\n") + 2; line < file.size(); line = file.find("\r\n", line) + 2) {
-    const size_t equals = file.find('=', line), end = file.find("\r\n", line);
-    const std::u16string key(file.begin() + line, file.begin() + equals), value(file.begin() + equals + 1,
-                                                                               file.begin() + end);
-    edited = tarvelle::text::SetKey(edited, u"setup", key, value);
-  }
-  return edited;
-}
-
-// A profile of some size around a [setup] section that holds all three keys.
-std::string Profile(size_t sectionsBefore, size_t sectionsAfter, const std::string& mark = "") {
-  std::string text = "; " + mark + "\r\n";
-  char line[96];
-  for (size_t i = 0; i < sectionsBefore + sectionsAfter; ++i) {
-    if (i == sectionsBefore) text += "[setup]\r\nwm=0\r\ngrmode=0\r\ngrmf=0\r\n";
-    std::snprintf(line, sizeof line, "[section%06zu]\r\nkey=value %06zu of the generated profile\r\n", i, i);
-    text += line;
-  }
-  return text;
-}
-
-tarvelle::sys::UniqueFile Hold(const std::wstring& path, DWORD access, DWORD share) {
-  return tarvelle::sys::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
-}
 
 TEST(Presses, TwoAtTheSameMomentTakeTurnsAndLeaveOneWholeConfiguration) {
   struct Case {
@@ -97,7 +54,7 @@ TEST(Presses, TwoAtTheSameMomentTakeTurnsAndLeaveOneWholeConfiguration) {
       const tarvelle::sys::UniqueFile held =
           c.held ? Hold(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE) : tarvelle::sys::UniqueFile();
       ASSERT_TRUE(!c.held || held);
-      Started one(PressOf(kFirstArgs, dir)), other(PressOf(kSecondArgs, dir));
+      Started one(PressIn(kFirstArgs, dir.Path())), other(PressIn(kSecondArgs, dir.Path()));
       EXPECT_EQ(one.Wait(), 0u) << "round " << round;
       EXPECT_EQ(other.Wait(), 0u) << "round " << round;
       const std::string now = ReadBytes(path);
@@ -175,7 +132,7 @@ TEST(Presses, AProgramSavingTheFileInPiecesNeverLosesItsText) {
   int written = 0;
   constexpr int kPresses = 24;
   for (int press = 0; press < kPresses; ++press) {
-    Started child(PressOf(press % 2 ? kSecondArgs : kFirstArgs, dir));
+    Started child(PressIn(press % 2 ? kSecondArgs : kFirstArgs, dir.Path()));
     const DWORD code = child.Wait();
     EXPECT_TRUE(code == 0 || code == 1) << "press " << press << " ended with " << code;
     written += code == 0;
@@ -197,7 +154,7 @@ TEST(Presses, AProgramSavingTheFileInPiecesNeverLosesItsText) {
   // With the saver gone, the last press's keys are on its last text.
   std::string last;
   saver.BetweenSaves([&](const std::string& latest) { last = latest; });
-  ASSERT_EQ(Started(PressOf(kSecondArgs, dir)).Wait(), 0u);
+  ASSERT_EQ(Started(PressIn(kSecondArgs, dir.Path())).Wait(), 0u);
   EXPECT_TRUE(ReadBytes(path) == With(last, kSecond));
   EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
 }
@@ -218,7 +175,7 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
   DWORD pressMs = 0;
   {
     const DWORD start = GetTickCount();
-    ASSERT_EQ(Started(PressOf(kFirstArgs, dir)).Wait(), 0u);
+    ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path())).Wait(), 0u);
     pressMs = GetTickCount() - start;
     ASSERT_TRUE(ReadBytes(other) == pressed);
   }
@@ -229,7 +186,7 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
   int journaled = 0, torn = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     WriteBytes(path, base);  // the same file, so both names see it
-    Started child(PressOf(kFirstArgs, dir));
+    Started child(PressIn(kFirstArgs, dir.Path()));
     // Mostly late: the rewrite itself is the last tenth or so of a press, after the start-up,
     // the reading and the journal.
     const DWORD delay = std::uniform_int_distribution<DWORD>(pressMs / 3, pressMs + pressMs / 8)(random);
@@ -246,7 +203,7 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
     EXPECT_EQ(shown.out, shownOther.out) << "kill " << kill << ": the two names read differently";
     // The next press comes through the other name every second time: the journal sits beside
     // the name the killed press used.
-    ASSERT_EQ(Started(PressOf(kFirstArgs, dir, kill % 2 ? L"second name" : L"Zelva")).Wait(), 0u) << "kill " << kill;
+    ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), kill % 2 ? L"second name" : L"Zelva")).Wait(), 0u) << "kill " << kill;
     ASSERT_TRUE(ReadBytes(path) == pressed) << "kill " << kill << " after " << delay << " ms";
     ASSERT_TRUE(ReadBytes(other) == pressed) << "kill " << kill << " after " << delay << " ms";
     ASSERT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"})) << "kill " << kill;
@@ -325,13 +282,13 @@ TEST(Presses, AnotherProgramsSaveAfterAKillIsKeptAndTheJournalNeverApplied) {
     c.save(path);
     const std::string saved = ReadBytes(path);
     ASSERT_TRUE(saved != r.file);
-    ASSERT_EQ(Started(PressOf(kFirstArgs, dir)).Wait(), 0u);
+    ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path())).Wait(), 0u);
     EXPECT_TRUE(ReadBytes(path) == With(saved, kFirst)) << "their " << saved.size() << " bytes became "
                                                           << ReadBytes(path).size();
     // Made again under one name, the file has parted from its second name, which still holds
     // the interrupted rewrite: its journal stays for it, and a press through it undoes it.
     if (ReadBytes(other) == r.file) {
-      ASSERT_EQ(Started(PressOf(kFirstArgs, dir, L"second name")).Wait(), 0u);
+      ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), L"second name")).Wait(), 0u);
       EXPECT_TRUE(ReadBytes(other) == pressed);
     } else {
       EXPECT_TRUE(ReadBytes(other) == With(saved, kFirst));
@@ -357,7 +314,7 @@ TEST(Presses, ADamagedJournalIsRefusedAndBothAreLeft) {
     damaged[at] ^= 0x01;
     WriteBytes(journalPath, damaged);
     for (const wchar_t* name : {L"Zelva", L"second name"}) {
-      EXPECT_EQ(Started(PressOf(kFirstArgs, dir, name)).Wait(), 1u);
+      EXPECT_EQ(Started(PressIn(kFirstArgs, dir.Path(), name)).Wait(), 1u);
       EXPECT_EQ(Show(dir, name).exitCode, 1u);
     }
     EXPECT_TRUE(ReadBytes(path) == r.file);
@@ -365,7 +322,7 @@ TEST(Presses, ADamagedJournalIsRefusedAndBothAreLeft) {
   }
   // Whole again, it undoes the rewrite.
   WriteBytes(journalPath, r.journal);
-  ASSERT_EQ(Started(PressOf(kFirstArgs, dir, L"second name")).Wait(), 0u);
+  ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), L"second name")).Wait(), 0u);
   EXPECT_TRUE(ReadBytes(path) == pressed);
   EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
 }

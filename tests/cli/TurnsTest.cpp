@@ -14,56 +14,18 @@
 
 #include "../shared/ExpectedWrites.h"
 #include "Child.h"
+#include "Presses.h"
 #include "Support.h"
 #include "config/ProfileText.h"
 #include "sys/Handles.h"
 
 using namespace cli_testing;
+using namespace presses;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 namespace {
-
-using Args = std::vector<std::wstring>;
-
-const expected::Write& kFirst = expected::WriteFor(tarvelle::Edition::Bits16, tarvelle::Driver::Standard,
-                                                   tarvelle::Colours::C256);
-const expected::Write& kSecond = expected::WriteFor(tarvelle::Edition::Bits32, tarvelle::Driver::WinG,
-                                                    tarvelle::Colours::C256);
-const Args kFirstArgs{L"--edition", L"16", L"--driver", L"standard"};
-const Args kSecondArgs{L"--edition", L"32", L"--driver", L"wing"};
-
-Args PressIn(const Args& choice, const std::wstring& folder) {
-  Args args = choice;
-  args.insert(args.end(), {L"--dir", folder, L"--name", L"Zelva"});
-  return args;
-}
-
-std::string With(const std::string& text, const expected::Write& configuration) {
-  std::string edited = text;
-  const std::string file = configuration.file;
-  for (size_t line = file.find("\r\n") + 2; line < file.size(); line = file.find("\r\n", line) + 2) {
-    const size_t equals = file.find('=', line), end = file.find("\r\n", line);
-    const std::u16string key(file.begin() + line, file.begin() + equals),
-        value(file.begin() + equals + 1, file.begin() + end);
-    edited = tarvelle::text::SetKey(edited, u"setup", key, value);
-  }
-  return edited;
-}
-
-// [setup] holds all three keys; the mark is the last line, in the part of the file a press
-// rewrites when the values change length.
-std::string Profile(size_t sectionsBefore, size_t sectionsAfter, const std::string& mark = "") {
-  std::string text;
-  char line[96];
-  for (size_t i = 0; i < sectionsBefore + sectionsAfter; ++i) {
-    if (i == sectionsBefore) text += "[setup]\r\nwm=0\r\ngrmode=0\r\ngrmf=0\r\n";
-    std::snprintf(line, sizeof line, "[section%06zu]\r\nkey=value %06zu of the generated profile\r\n", i, i);
-    text += line;
-  }
-  return text + "; " + mark + "\r\n";
-}
 
 // What another program may find when it comes back to the file it left as `mine`: that, or that
 // with the keys of one press or the other. Anything else lost what it wrote.
@@ -71,9 +33,6 @@ bool KeptOrEdited(const std::string& now, const std::string& mine) {
   return now == mine || now == With(mine, kFirst) || now == With(mine, kSecond);
 }
 
-tarvelle::sys::UniqueFile Hold(const std::wstring& path, DWORD access, DWORD share) {
-  return tarvelle::sys::UniqueFile(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
-}
 
 // Two presses at the same moment through two names of one large file, in two folders: they
 // take turns on the file, so it ends as one whole configuration, read alike through both names.
@@ -83,7 +42,7 @@ TEST(Turns, TwoPressesThroughTwoNamesOfOneFileTakeTurns) {
     bool held;
   };
   constexpr int kRounds = 12;
-  const std::string base = Profile(300000, 300000);  // some 30 MB, so the presses overlap
+  const std::string base = Profile(300000, 300000, "", MarkLine::Last);  // some 30 MB, so the presses overlap
   const std::string first = With(base, kFirst), second = With(base, kSecond);
   for (const Case& c : {Case{"no other program", false}, Case{"another program holding it open", true}}) {
     SCOPED_TRACE(c.what);
@@ -136,7 +95,7 @@ class QuickSaver {
  private:
   void Run() {
     for (int round = 0; !stop_; ++round) {
-      const std::string text = Profile(150, 150, "save " + std::to_string(round));
+      const std::string text = Profile(150, 150, "save " + std::to_string(round), MarkLine::Last);
       {
         const std::lock_guard<std::mutex> lock(saving_);
         tarvelle::sys::UniqueFile file;
@@ -191,7 +150,7 @@ TEST(Turns, AQuickSaverLosesASaveOnlyInTheOneCallBeforeTheRename) {
     SCOPED_TRACE("pauses of " + std::to_string(pauseMs) + " ms");
     TempDir dir;
     const std::wstring path = dir.File(L"Zelva.ini");
-    WriteBytes(path, Profile(150, 150, "before"));
+    WriteBytes(path, Profile(150, 150, "before", MarkLine::Last));
     QuickSaver saver(path, pauseMs);
     int written = 0;
     for (int press = 0; press < kPresses; ++press) {
@@ -247,7 +206,7 @@ class Holder {
       // The mark's place: where the last line begins, the whole file when it is cut.
       const size_t at = truncates_ || now.size() < 11 ? 0 : now.size() - 11;
       if (truncates_)
-        next = Profile(2000, 2000, mark + 2);
+        next = Profile(2000, 2000, mark + 2, MarkLine::Last);
       else
         next.replace(at, 9, mark);
       if (Write(at, next.substr(at, truncates_ ? std::string::npos : 9)))
@@ -324,7 +283,7 @@ TEST(Turns, AHoldersWritesAreKeptOrRefusedNeverOverwritten) {
     SCOPED_TRACE(truncates ? "cut and written again" : "a marker written over");
     TempDir dir;
     const std::wstring path = dir.File(L"Zelva.ini");
-    WriteBytes(path, Profile(2000, 2000, "h------"));
+    WriteBytes(path, Profile(2000, 2000, "h------", MarkLine::Last));
     Holder holder(path, truncates, std::random_device{}());
     ASSERT_TRUE(holder.Opened());
     int written = 0;
