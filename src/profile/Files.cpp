@@ -120,6 +120,20 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
          });
 }
 
+// The file's path within its volume, without the drive: what the system says of a handle even
+// where it can't give a final path (Wine can't past MAX_PATH characters).
+std::optional<std::wstring> PathWithinVolume(HANDLE file) {
+  using InfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+  static const InfoFn getInfo = sys::Lookup<InfoFn>(L"kernel32.dll", "GetFileInformationByHandleEx");
+  constexpr int kFileNameInfo = 2;
+  if (!getInfo) return std::nullopt;
+  std::vector<DWORD> buffer(1 + 32768 * sizeof(wchar_t) / sizeof(DWORD));  // the length, then the name
+  if (!getInfo(file, kFileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(DWORD))))
+    return std::nullopt;
+  const auto* name = reinterpret_cast<const wchar_t*>(buffer.data() + 1);
+  return std::wstring(name, std::min<size_t>(buffer[0] / sizeof(wchar_t), 32768));
+}
+
 // The handle is on the file by that very name: not on a folder, not on what a link names.
 bool IsTheNamedPlainFile(HANDLE file, const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info) {
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) ||
@@ -127,8 +141,15 @@ bool IsTheNamedPlainFile(HANDLE file, const std::wstring& path, const BY_HANDLE_
     return false;
   // Wine opens what a link names even when told not to; where it went says so.
   if (!FinalPathsKnown()) return true;
-  const std::optional<std::wstring> final = FinalPath(file);
-  return final && SamePath(*final, FullPath(path));
+  const std::wstring full = FullPath(path);
+  if (const std::optional<std::wstring> final = FinalPath(file)) return SamePath(*final, full);
+  // No final path: the same name within the volume, behind the drive the path was given on.
+  const std::optional<std::wstring> within = PathWithinVolume(file);
+  if (!within || within->empty() || within->size() >= full.size()) return false;
+  const std::wstring drive = full.substr(0, full.size() - within->size());
+  const bool justADrive = (drive.size() == 2 || (drive.size() == 6 && drive.rfind(L"\\\\?\\", 0) == 0)) &&
+                          drive.back() == L':';
+  return justADrive && SamePath(full.substr(drive.size()), *within);
 }
 
 // Declared by the headers only for Vista and later, which the build does not assume.

@@ -200,7 +200,9 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
     const Outcome shown = Show(dir, L"Zelva"), shownOther = Show(dir, L"second name");
     EXPECT_EQ(shown.exitCode, 0u) << "kill " << kill << " after " << delay << " ms: " << shown.out;
     EXPECT_EQ(shownOther.exitCode, 0u) << "kill " << kill << " after " << delay << " ms: " << shownOther.out;
-    EXPECT_EQ(shown.out, shownOther.out) << "kill " << kill << ": the two names read differently";
+    // Their last lines name the file each was asked for; what they found comes before.
+    const auto found = [](const std::string& out) { return out.substr(0, out.rfind("Fichier : ")); };
+    EXPECT_EQ(found(shown.out), found(shownOther.out)) << "kill " << kill << ": the two names read differently";
     // The next press comes through the other name every second time: the journal sits beside
     // the name the killed press used.
     ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), kill % 2 ? L"second name" : L"Zelva")).Wait(), 0u) << "kill " << kill;

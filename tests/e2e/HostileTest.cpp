@@ -47,7 +47,8 @@ Tree Snapshot(const std::wstring& root) {
 
 std::string Narrow(const std::wstring& text) {
   const std::string out = test_text::Utf8(text);
-  return out.size() > 120 ? out.substr(0, 120) + "..." : out;
+  // Both ends: a long path differs from another mostly at its end.
+  return out.size() > 120 ? out.substr(0, 40) + "..." + out.substr(out.size() - 77) : out;
 }
 
 // Readable differences only: the trees may hold files of tens of megabytes.
