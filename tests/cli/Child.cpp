@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "../shared/Start.h"
 #include "sys/Handles.h"
 
 namespace cli_testing {
@@ -96,8 +97,11 @@ class Captured {
     startup.hStdOutput = console ? console : outWrite.get();
     startup.hStdError = console ? console : errWrite.get();
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &startup,
-                        &info))
+    const auto create = [&] {
+      return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr,
+                            &startup, &info) != FALSE;
+    };
+    if (!test_start::Started(create, Utf8(commandLine)))
       throw std::runtime_error("cannot start " + Utf8(commandLine) + ": " + test_text::SystemError(GetLastError()));
     process_.reset(info.hProcess);
     thread_.reset(info.hThread);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "../shared/Start.h"
 #include "../shared/Text.h"
 #include "win/Dpi.h"
 #include "win/Gdi.h"
@@ -103,7 +104,11 @@ Child::Child(const std::wstring& path, const std::wstring& arguments, const std:
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
-  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &info)) {
+  const auto create = [&] {
+    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                          &info) != FALSE;
+  };
+  if (!test_start::Started(create, test_text::Utf8(commandLine))) {
     const std::string error = test_text::SystemError(GetLastError());
     throw std::runtime_error("cannot start " + test_text::Utf8(commandLine) + " in " +
                              (folder ? test_text::Utf8(workingFolder) : "the driver's own folder") + ": " + error);
