@@ -27,6 +27,18 @@ using testing_support::WriteBytes;
 
 namespace {
 
+// Presses of the two configurations in turn, one after another, while an adversary works on the
+// file: each ends written (0) or refused (1), never otherwise. How many were written.
+int PressTurnAbout(const std::wstring& folder, int presses) {
+  int written = 0;
+  for (int press = 0; press < presses; ++press) {
+    const DWORD code = Started(PressIn(press % 2 ? kSecondArgs : kFirstArgs, folder)).Wait();
+    EXPECT_TRUE(code == 0 || code == 1) << "press " << press << " ended with " << code;
+    written += code == 0;
+  }
+  return written;
+}
+
 // What another program may find when it comes back to the file it left as `mine`: that, or that
 // with the keys of one press or the other. Anything else lost what it wrote.
 bool KeptOrEdited(const std::string& now, const std::string& mine) {
@@ -152,12 +164,7 @@ TEST(Turns, AQuickSaverLosesASaveOnlyInTheOneCallBeforeTheRename) {
     const std::wstring path = dir.File(L"Zelva.ini");
     WriteBytes(path, Profile(150, 150, "before", MarkLine::Last));
     QuickSaver saver(path, pauseMs);
-    int written = 0;
-    for (int press = 0; press < kPresses; ++press) {
-      const DWORD code = Started(PressIn(press % 2 ? kSecondArgs : kFirstArgs, dir.Path())).Wait();
-      EXPECT_TRUE(code == 0 || code == 1) << "press " << press << " ended with " << code;
-      written += code == 0;
-    }
+    const int written = PressTurnAbout(dir.Path(), kPresses);
     saver.Stop();
     ASSERT_FALSE(saver.Failed());
     EXPECT_TRUE(KeptOrEdited(ReadBytes(path), saver.Last()));
@@ -286,12 +293,7 @@ TEST(Turns, AHoldersWritesAreKeptOrRefusedNeverOverwritten) {
     WriteBytes(path, Profile(2000, 2000, "h------", MarkLine::Last));
     Holder holder(path, truncates, std::random_device{}());
     ASSERT_TRUE(holder.Opened());
-    int written = 0;
-    for (int press = 0; press < kPresses; ++press) {
-      const DWORD code = Started(PressIn(press % 2 ? kSecondArgs : kFirstArgs, dir.Path())).Wait();
-      EXPECT_TRUE(code == 0 || code == 1) << "press " << press << " ended with " << code;
-      written += code == 0;
-    }
+    const int written = PressTurnAbout(dir.Path(), kPresses);
     holder.Stop();
     EXPECT_FALSE(holder.Failed());
     std::printf("%s: %d of %d presses written; of the holder's %d writes %d were overwritten, %d refused\n",
