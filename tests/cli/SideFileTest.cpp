@@ -109,6 +109,12 @@ std::string WhyNoOtherAccount(const TempDir& dir) {
   if (Sh("id -u", dir) != "0\n") return "not root: another account can't be played";
   if (Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups true && echo ok", dir) != "ok\n")
     return "setpriv can't play nobody here";
+  // The run's folders may sit below one only its owner may enter (a clone in a private
+  // temporary folder): the other account could then reach nothing of the test's.
+  if (Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c 'cd \"$0\"' " + Quoted(UnixPath(dir.Path())) +
+             " && echo ok",
+         dir) != "ok\n")
+    return "another account can't reach this run's folders (one above them is private)";
   return {};
 }
 
