@@ -1,7 +1,7 @@
 # make        builds build/x86/Tarvelle.exe, build/x64/Tarvelle.exe and the native tests
 # make run    starts the program under Wine
 # make test   builds and runs every test, test-x86 too
-# make dist   writes the release zip into dist/
+# make dist   writes the release zip and its SHA-256 into dist/
 # The builds are described in CMakePresets.json, each in build/<preset>.
 BUILD   := build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -32,7 +32,7 @@ test-here: all
 	scripts/wine-session $(BUILD) ctest --preset all -j $(JOBS)
 
 # The release: the 32-bit programs with LISEZMOI.txt and SHA256SUMS, the same bytes from
-# every build of one commit.
+# every build of one commit, and beside it the zip's own SHA-256 to publish with it.
 dist: setup
 	$(call configure,x86)
 	cmake --build --preset x86 -j $(JOBS)
@@ -45,7 +45,8 @@ test-x86: all dist
 	cmake --build --preset x86-tests -j $(JOBS) --target cli_tests e2e_tests e2e_shots
 	tests/x86/run $(BUILD) dist/$(shell scripts/dist --name)
 
-# Says at once when there is no display, then builds only the program it starts.
+# Says at once when there is no display, then builds only the program it starts. A prefix it
+# makes leaves the program's windows to Wine, as the tests' do; one already there is kept.
 run:
 	@scripts/run --display
 	@$(MAKE) --no-print-directory setup

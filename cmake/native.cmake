@@ -16,6 +16,10 @@ add_test(NAME pictures COMMAND ${CMAKE_SOURCE_DIR}/tools/make-pictures/make-pict
 add_test(NAME dist_reproducible
          COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/reproducible ${TARVELLE_BUILD_ROOT}/reproducible)
 set_tests_properties(dist_reproducible PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77)
+# make run's prefix: one it makes leaves the program's windows to Wine, one already there is kept.
+add_test(NAME run_prefix
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/run-prefix ${TARVELLE_BUILD_ROOT}/run-prefix ${TARVELLE_BUILD_ROOT})
+set_tests_properties(run_prefix PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 
 # ctest here runs the tests of the builds that TARVELLE_TESTS_BESIDE names too, with one summary
 # for all: the test preset "all" names the 64-bit build's.

@@ -29,15 +29,24 @@ wine_add_fonts() {
   fi
 }
 
+# Leaves windows to Wine rather than to a window manager. A bare X server such as Xvfb has
+# none, and a managed window makes Wine wait for one each time it is hidden: every window or
+# box then takes a second or two to close. With an EXE, that program's windows only.
+# usage: wine_unmanage LOADER [EXE]
+wine_unmanage() {
+  wine_key='HKCU\Software\Wine\X11 Driver'
+  [ -z "${2:-}" ] || wine_key="HKCU\\Software\\Wine\\AppDefaults\\$2\\X11 Driver"
+  "$1" reg add "$wine_key" /v Managed /d N /f >/dev/null 2>&1
+}
+
 # A prefix for the tests: a sandbox (no desktop integration, no links into the home folder)
-# with Wine's fonts, for an Xvfb display. Desktop integration stays off in the prefix's own
-# registry: otherwise the first start after wineboot runs the menu builder, which makes folders
-# under ~/.config and ~/.local. Xvfb has no window manager, and without the Managed setting
-# Wine waits for one each time a window is hidden.
+# with Wine's fonts and unmanaged windows, for an Xvfb display. Desktop integration stays off
+# in the prefix's own registry: otherwise the first start after wineboot runs the menu builder,
+# which makes folders under ~/.config and ~/.local.
 wine_make_test_prefix() {
   wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
   wine_add_fonts
   WINEDLLOVERRIDES="winemenubuilder.exe=d" "$wine_loader" reg add 'HKCU\Software\Wine\DllOverrides' \
     /v winemenubuilder.exe /d "" /f >/dev/null 2>&1
-  "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine_unmanage "$wine_loader"
 }
