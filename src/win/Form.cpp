@@ -8,6 +8,7 @@
 #include "win/Application.h"
 #include "win/Classes.h"
 #include "win/Dpi.h"
+#include "win/Fonts.h"
 
 namespace win {
 namespace {
@@ -19,19 +20,6 @@ DWORD FrameStyle(Frame frame) {
 
 DWORD FrameExStyle(Frame frame) {
   return WS_EX_CONTROLPARENT | (frame == Frame::Dialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0);
-}
-
-// The designer's 8 points at 96 dpi, in pixels.
-constexpr int kFontHeight = 11;
-
-UniqueFont MakeFont(int height) {
-  LOGFONTW lf{};
-  lf.lfHeight = -height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(lf.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
-  return UniqueFont(CreateFontIndirectW(&lf));
 }
 
 void Move(HWND window, const RECT& r) {
@@ -87,7 +75,7 @@ RECT TForm::WindowRectFor(UINT dpi) const {
     x = Scale(layout_.left, dpi);
     y = Scale(layout_.top, dpi);
   }
-  return RECT{x, y, x + outerW, y + outerH};
+  return InsideWorkArea(RECT{x, y, x + outerW, y + outerH});
 }
 
 void TForm::Build() {
@@ -114,7 +102,7 @@ void TForm::Build() {
 
 void TForm::LayOut(UINT dpi) {
   dpi_ = dpi;
-  UniqueFont font = MakeFont(Scale(kFontHeight, dpi_));
+  UniqueFont font = MakeWindowFont(dpi_);
   std::vector<RECT> at;
   {
     WindowDC screen;
@@ -232,7 +220,10 @@ void TForm::ApplyDpi(UINT dpi, const RECT* suggested) {
   if (dpi == dpi_) return;
   LayOut(dpi);
   RECT r = WindowRectFor(dpi);
-  if (suggested) OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);
+  if (suggested) {
+    OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);
+    r = InsideWorkArea(r);
+  }
   Move(Handle(), r);
   InvalidateRect(Handle(), nullptr, TRUE);
 }

@@ -65,6 +65,7 @@ class TForm : public TObject {
   // text; `measuring` holds the window's font.
   RECT ControlRect(const LayoutItem& item, HDC measuring) const;
   const LayoutItem& ItemFor(int id) const;
+  // The frame at the dpi: centred on the screen or at its designed place, inside the work area.
   RECT WindowRectFor(UINT dpi) const;
   void CreateToolTip();
   void RestoreFocus();
