@@ -13,7 +13,7 @@ constexpr wchar_t kFontFace[] = L"MS Sans Serif";
 
 // That font at the dpi. "MS Sans Serif" is a bitmap face, which stops at its largest size; where
 // it has none within a pixel of the cell at this dpi, the scalable face that Windows maps it onto
-// stands in, made to that cell.
+// stands in, made to a cell within that pixel.
 UniqueFont MakeWindowFont(UINT dpi);
 
 }  // namespace win
