@@ -169,7 +169,16 @@ HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD sty
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
 }
 
+// The box lays itself out again at each dpi; Windows' own re-scaling of dialogs would undo that.
+void KeepWindowsScalingOff(HWND dialog) {
+  using Fn = BOOL(WINAPI*)(HWND, int, int);
+  static const Fn setBehaviour = tarvelle::sys::Lookup<Fn>(L"user32.dll", "SetDialogDpiChangeBehavior");
+  constexpr int kDisableAll = 0x0001;  // DDC_DISABLE_ALL
+  if (setBehaviour) setBehaviour(dialog, kDisableAll, kDisableAll);
+}
+
 void Create(HWND dialog, Box& box) {
+  KeepWindowsScalingOff(dialog);
   SetWindowTextW(dialog, box.kind.title);
   MakeControl(dialog, L"Static", nullptr, SS_ICON | SS_REALSIZECONTROL, kIconId);
   MakeControl(dialog, L"Static", box.text.c_str(), SS_LEFT | SS_NOPREFIX, kTextId);
