@@ -124,6 +124,12 @@ TEST_F(Layout, EveryBoxShowsItsTextWholeInsideTheWorkArea) {
     EXPECT_EQ(Text(GetDlgItem(box, layout_check::kBoxTextId)), write.text);
     const auto found = layout_check::BoxCutOrOff(box, ExpectedDpi(), font.get());
     EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+    // Measured in the font made here, which is not the box's own if the box is laid out in
+    // another, as the system's is: then the text's control is not the size of its text here.
+    HWND text = GetDlgItem(box, layout_check::kBoxTextId);
+    const RECT need = layout_check::TextRect(font.get(), Text(text), layout_check::Client(text).right,
+                                             DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    EXPECT_EQ(Describe(layout_check::Client(text)), Describe(need)) << "the text's control is not sized to its text";
     RECT frame{};
     GetWindowRect(box, &frame);
     const RECT work = layout_check::WorkAreaOf(box);
