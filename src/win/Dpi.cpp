@@ -38,6 +38,20 @@ RECT AdjustForDpi(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
   return r;
 }
 
+RECT InsideWorkArea(RECT r) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) return r;
+  const RECT& work = monitor.rcWork;
+  LONG dx = 0, dy = 0;
+  if (r.right > work.right) dx = work.right - r.right;
+  if (r.left + dx < work.left) dx = work.left - r.left;
+  if (r.bottom > work.bottom) dy = work.bottom - r.bottom;
+  if (r.top + dy < work.top) dy = work.top - r.top;
+  OffsetRect(&r, dx, dy);
+  return r;
+}
+
 void BecomeDpiAware() {
   using ContextFn = BOOL(WINAPI*)(HANDLE);
   using AwareFn = BOOL(WINAPI*)();

@@ -13,6 +13,9 @@ UINT SystemDpi();
 UINT DpiForWindow(HWND window);
 // Window rectangle for a client size, at a given DPI.
 RECT AdjustForDpi(RECT client, DWORD style, DWORD exStyle, UINT dpi);
+// A window's rectangle moved, where it stands partly off the work area of the monitor it is
+// nearest, inside that area; one larger than the area keeps its top left, and so its caption, on it.
+RECT InsideWorkArea(RECT window);
 // Asks for per-monitor awareness where the manifest could not give it; harmless when it did.
 void BecomeDpiAware();
 // The minimum pixel count for a length laid out at 96 dpi.

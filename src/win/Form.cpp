@@ -8,6 +8,7 @@
 #include "win/Application.h"
 #include "win/Classes.h"
 #include "win/Dpi.h"
+#include "win/Fonts.h"
 
 namespace win {
 namespace {
@@ -19,19 +20,6 @@ DWORD FrameStyle(Frame frame) {
 
 DWORD FrameExStyle(Frame frame) {
   return WS_EX_CONTROLPARENT | (frame == Frame::Dialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0);
-}
-
-// The designer's 8 points at 96 dpi, in pixels.
-constexpr int kFontHeight = 11;
-
-UniqueFont MakeFont(int height) {
-  LOGFONTW lf{};
-  lf.lfHeight = -height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(lf.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
-  return UniqueFont(CreateFontIndirectW(&lf));
 }
 
 void Move(HWND window, const RECT& r) {
@@ -76,7 +64,7 @@ TControl* TForm::FromHandle(HWND handle) const {
 }
 
 RECT TForm::WindowRectFor(UINT dpi) const {
-  const LONG w = Scale(layout_.clientWidth, dpi), h = Scale(layout_.clientHeight, dpi);
+  const LONG w = Scale(layout_.clientWidth, dpi), h = Scale(layout_.clientHeight, dpi) + (dpi == dpi_ ? taller_ : 0);
   RECT r = AdjustForDpi(RECT{0, 0, w, h}, FrameStyle(layout_.frame), FrameExStyle(layout_.frame), dpi);
   const LONG outerW = r.right - r.left, outerH = r.bottom - r.top;
   LONG x, y;
@@ -87,7 +75,7 @@ RECT TForm::WindowRectFor(UINT dpi) const {
     x = Scale(layout_.left, dpi);
     y = Scale(layout_.top, dpi);
   }
-  return RECT{x, y, x + outerW, y + outerH};
+  return InsideWorkArea(RECT{x, y, x + outerW, y + outerH});
 }
 
 void TForm::Build() {
@@ -108,18 +96,18 @@ void TForm::Build() {
   for (TControl* c : controls_)
     if (!c->Handle()) throw tarvelle::Failure("control missing from the layout");
 
-  if (dpi_ != made) Move(created, WindowRectFor(dpi_));
+  if (dpi_ != made || taller_) Move(created, WindowRectFor(dpi_));
   CreateToolTip();
 }
 
 void TForm::LayOut(UINT dpi) {
   dpi_ = dpi;
-  UniqueFont font = MakeFont(Scale(kFontHeight, dpi_));
+  UniqueFont font = MakeWindowFont(dpi_);
   std::vector<RECT> at;
   {
     WindowDC screen;
     SelectedObject measuring(screen.get(), font.get());
-    at = Placements(screen.get());
+    at = Placements(screen.get(), taller_);
   }
   for (int i = 0; i < layout_.count; ++i) {
     const LayoutItem& item = layout_.items[i];
@@ -144,19 +132,22 @@ void TForm::LayOut(UINT dpi) {
   font_ = std::move(font);
 }
 
-std::vector<RECT> TForm::Placements(HDC measuring) const {
+std::vector<RECT> TForm::Placements(HDC measuring, LONG& taller) const {
   std::vector<RECT> at;
+  taller = 0;
   for (int i = 0; i < layout_.count; ++i) at.push_back(ControlRect(layout_.items[i], measuring));
   // A font is not exactly as much wider as the dpi is higher, so a word-wrapped label can need a
   // line more than its box scaled holds. It grows downward to its text, as labels that size
   // themselves do, as far as the control below it. Where that is not far enough, it widens about
   // its centre until its text takes a line less, as far as its margin from its container's edges
-  // allows. (A smaller font would not do: at 120 dpi, Wine's face draws every height up to 14 px alike.)
+  // allows. Where no width is enough either, as where the face standing in for the designer's runs
+  // wider, everything of the window below it moves down and the window grows by what it lacks.
+  // (A smaller font would not do: at 120 dpi, Wine's face draws every height up to 14 px alike.)
   for (int i = 0; i < layout_.count; ++i) {
     const LayoutItem& item = layout_.items[i];
     if (!Wraps(item)) continue;
     RECT& r = at[i];
-    const LONG room = RoomBelow(i, at) - r.top;
+    const LONG room = RoomBelow(i, at, taller) - r.top;
     const LONG across = Scale(item.parent ? ItemFor(item.parent).bounds.width : layout_.clientWidth, dpi_);
     const LONG margin = r.left, widest = across - 2 * margin, narrowest = r.right - r.left;
     LONG width = narrowest, height = WrappedHeight(measuring, item.text, width);
@@ -164,15 +155,21 @@ std::vector<RECT> TForm::Placements(HDC measuring) const {
     if (height <= room && width > narrowest) {
       r.left = std::clamp(r.left - (width - narrowest) / 2, margin, across - margin - width);
       r.right = r.left + width;
-    }  // else no width helps: it keeps its width, grown as far down as it may
-    r.bottom = std::max(r.bottom, r.top + std::min(height, room));
+    }  // else no width helps: it keeps its width
+    if (height > room && !item.parent) {
+      const LONG lacking = height - room, below = r.top + room;
+      for (int j = 0; j < layout_.count; ++j)
+        if (j != i && !layout_.items[j].parent && at[j].top >= below) OffsetRect(&at[j], 0, lacking);
+      taller += lacking;
+    }
+    r.bottom = std::max(r.bottom, r.top + (item.parent ? std::min(height, room) : height));
   }
   return at;
 }
 
-LONG TForm::RoomBelow(int index, const std::vector<RECT>& at) const {
+LONG TForm::RoomBelow(int index, const std::vector<RECT>& at, LONG taller) const {
   const LayoutItem& item = layout_.items[index];
-  LONG limit = Scale(item.parent ? ItemFor(item.parent).bounds.height : layout_.clientHeight, dpi_);
+  LONG limit = item.parent ? Scale(ItemFor(item.parent).bounds.height, dpi_) : Scale(layout_.clientHeight, dpi_) + taller;
   const RECT& r = at[index];
   for (int j = 0; j < layout_.count; ++j) {
     const RECT& other = at[j];
@@ -232,7 +229,10 @@ void TForm::ApplyDpi(UINT dpi, const RECT* suggested) {
   if (dpi == dpi_) return;
   LayOut(dpi);
   RECT r = WindowRectFor(dpi);
-  if (suggested) OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);
+  if (suggested) {
+    OffsetRect(&r, suggested->left - r.left, suggested->top - r.top);
+    r = InsideWorkArea(r);
+  }
   Move(Handle(), r);
   InvalidateRect(Handle(), nullptr, TRUE);
 }

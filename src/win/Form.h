@@ -56,15 +56,16 @@ class TForm : public TObject {
   // then lets the old font go, so that no control ever holds a deleted one.
   void LayOut(UINT dpi);
   // Where every item's control goes at the current dpi, in table order; `measuring` holds the
-  // window's font at that dpi.
-  std::vector<RECT> Placements(HDC measuring) const;
+  // window's font at that dpi. `taller` is how much the client area grows for labels' texts.
+  std::vector<RECT> Placements(HDC measuring, LONG& taller) const;
   // How far down the item at `index` may reach: the top of the nearest sibling below it that
-  // shares some of its width, or the bottom of its container.
-  LONG RoomBelow(int index, const std::vector<RECT>& at) const;
+  // shares some of its width, or the bottom of its container, grown by `taller` for the window.
+  LONG RoomBelow(int index, const std::vector<RECT>& at, LONG taller) const;
   // Where the item's control goes at the current DPI, before a word-wrapped label grows to its
   // text; `measuring` holds the window's font.
   RECT ControlRect(const LayoutItem& item, HDC measuring) const;
   const LayoutItem& ItemFor(int id) const;
+  // The frame at the dpi: centred on the screen or at its designed place, inside the work area.
   RECT WindowRectFor(UINT dpi) const;
   void CreateToolTip();
   void RestoreFocus();
@@ -75,6 +76,7 @@ class TForm : public TObject {
   UniqueWindow tooltip_;
   UniqueFont font_;
   UINT dpi_ = 96;
+  LONG taller_ = 0;  // what labels' texts add to the client area's height at dpi_
   std::vector<TControl*> controls_;
   TControl* initialFocus_ = nullptr;
   TControl* cancelButton_ = nullptr;

@@ -15,6 +15,11 @@ using GdiObject = std::unique_ptr<std::remove_pointer_t<T>, GdiObjectDeleter>;
 using UniqueFont = GdiObject<HFONT>;
 using UniqueBitmap = GdiObject<HBITMAP>;
 
+struct IconDeleter {
+  void operator()(HICON icon) const noexcept { if (icon) DestroyIcon(icon); }
+};
+using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
 struct WindowDeleter {
   void operator()(HWND window) const noexcept { if (window && IsWindow(window)) DestroyWindow(window); }
 };

@@ -1,8 +1,10 @@
 // Each window against where layout_check says it goes at the display's dpi: its layout table at
 // 96 dpi, and the rectangles written out for 144 dpi when run again in a prefix at 144 dpi, where
-// the program, being per-monitor aware, lays itself out in real pixels; and every text in it whole,
-// which is checked at 120, 168 and 192 dpi as well.
+// the program, being per-monitor aware, lays itself out in real pixels; and at 120, 168 and 192
+// dpi as well every text whole, the font at 8 points, both message boxes whole and every window
+// on the work area, which are checked on an 800 by 600 screen too.
 #include "Steps.h"
+#include "../shared/ExpectedWrites.h"
 #include "../shared/LayoutCheck.h"
 
 namespace e2e {
@@ -89,13 +91,76 @@ TEST_F(Layout, EveryTextShowsWholeAndNoControlsOverlap) {
   }
 }
 
-TEST_F(Layout, TextIsDrawnWithTheFontScaledToTheDpi) {
-  HWND edit = Item(IDC_EDITOPTIONS1);
+// The field's line and a sample's width, as the field draws them, against 8 points at the dpi
+// rather than against a font made here: past its bitmaps' sizes the designer's face stops growing.
+TEST_F(Layout, TextGrowsWithTheDpi) {
+  HWND edit = Item(IDC_EDITOPTIONS2);
+  // The bar marks where the sample ends: the field gives no position past its last character.
+  SetText(edit, std::wstring(layout_check::kSample) + L"|");
   const TextMetrics drawn = EditTextMetrics(edit);
-  const TextMetrics expected = FontTextMetrics(kFontFace, FontHeight(), Text(edit));
-  EXPECT_EQ(drawn.lineHeight, expected.lineHeight);
-  EXPECT_EQ(drawn.textWidth, expected.textWidth);
-  EXPECT_GT(drawn.textWidth, 0);
+  EXPECT_EQ(layout_check::FontMisfit(ExpectedDpi(), drawn.lineHeight, drawn.textWidth), "");
+}
+
+// Both boxes, after a write that succeeds with the longest confirmation and after one that fails:
+// every word shows, on the screen.
+TEST_F(Layout, EveryBoxShowsItsTextWholeInsideTheWorkArea) {
+  for (int id : {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC16M}) ASSERT_NO_FATAL_FAILURE(Choose(id));
+  TempFolder folder;
+  const win::UniqueFont font = layout_check::WindowFont(ExpectedDpi());
+  const struct {
+    std::wstring directory, text;
+  } writes[] = {
+      {folder.Path(), expected::Confirmation(expected::WriteFor(expected::Edition::Bits32,
+                                                                 expected::Driver::Standard,
+                                                                 expected::Colours::C16M))},
+      {folder.Path() + L"\\absent", expected::kWriteFailed},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(testing::PrintToString(write.text));
+    SetText(Item(IDC_EDITOPTIONS1), write.directory);
+    Click(Item(IDC_BTNCONF));
+    HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(Text(GetDlgItem(box, layout_check::kBoxTextId)), write.text);
+    const auto found = layout_check::BoxCutOrOff(box, ExpectedDpi(), font.get());
+    EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+    // Measured in the font made here, which is not the box's own if the box is laid out in
+    // another, as the system's is: then the text's control is not the size of its text here.
+    HWND text = GetDlgItem(box, layout_check::kBoxTextId);
+    const RECT need = layout_check::TextRect(font.get(), Text(text), layout_check::Client(text).right,
+                                             DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    EXPECT_EQ(Describe(layout_check::Client(text)), Describe(need)) << "the text's control is not sized to its text";
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    const RECT work = layout_check::WorkAreaOf(box);
+    if (frame.right - frame.left <= work.right - work.left && frame.bottom - frame.top <= work.bottom - work.top) {
+      EXPECT_TRUE(IsCentredOnScreen(box)) << Describe(frame);
+    }
+    Click(GetDlgItem(box, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(main); })) << "the box stayed";
+  }
+}
+
+// The help and About windows at their designed places and the main window centred, each moved
+// inside the work area where it would stand partly off it.
+TEST_F(Layout, EveryWindowStandsWhereDesignedInsideTheWorkArea) {
+  const layout_check::PlacesAt& places = layout_check::PlacesFor(ExpectedDpi());
+  ASSERT_NE(Open(IDC_BTNAIDE, L"TFormAide"), nullptr);
+  ASSERT_NE(Open(IDC_BTNABOUT, L"TFormAbout"), nullptr);
+  for (const Window& w : kWindows) {
+    SCOPED_TRACE(testing::PrintToString(w.className));
+    HWND window = program.Window(w.className);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+    POINT designed = &w.layout == &kHelpWindow ? places.help : places.about;
+    if (w.layout.centred)
+      designed = POINT{(GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2};
+    const RECT work = layout_check::WorkAreaOf(window);
+    const POINT want = layout_check::MovedInside(designed, size, work);
+    EXPECT_EQ(frame.left, want.x) << Describe(frame) << " on " << Describe(work);
+    EXPECT_EQ(frame.top, want.y) << Describe(frame) << " on " << Describe(work);
+  }
 }
 
 }  // namespace

@@ -15,19 +15,38 @@
 #include "layout/Unit1.h"
 #include "layout/Unit2.h"
 #include "layout/Unit3.h"
+#include "win/Fonts.h"
 #include "win/Gdi.h"
 #include "win/Layout.h"
 
 namespace layout_check {
 
-// The face every window asks for, and its character height at each dpi checked.
+// The face the windows are designed in, and what 8 points of it measure at each dpi checked:
+// the character height asked for, the cell (13 px at 96 dpi, times dpi / 96), which a font may
+// miss by a pixel, and the width of kSample, 92 px at 96 dpi, times dpi / 96.
 constexpr wchar_t kFontFace[] = L"MS Sans Serif";
+constexpr wchar_t kSample[] = L"ZLV Version 16 bits";
 struct FontAt {
   UINT dpi;
   int height;
+  double cell;
+  double sample;
 };
 // The common scalings: 100, 125, 150, 175 and 200 %.
-inline constexpr FontAt kFontHeights[] = {{96, 11}, {120, 14}, {144, 17}, {168, 19}, {192, 22}};
+inline constexpr FontAt kFontHeights[] = {
+    {96, 11, 13, 92}, {120, 14, 16.25, 115}, {144, 17, 19.5, 138}, {168, 19, 22.75, 161}, {192, 22, 26, 184}};
+// How far the sample's width may stray from its share: faces differ a little in width.
+constexpr double kSampleSlack = 0.05;
+
+// The help and About windows' frames' top left at each dpi: 129, 20 and 570, 140 at 96, times
+// dpi / 96, halves rounded up; where that stands partly off the work area, moved inside it.
+struct PlacesAt {
+  UINT dpi;
+  POINT help, about;
+};
+inline constexpr PlacesAt kPlaces[] = {{96, {129, 20}, {570, 140}},  {120, {161, 25}, {713, 175}},
+                                       {144, {194, 30}, {855, 210}}, {168, {226, 35}, {998, 245}},
+                                       {192, {258, 40}, {1140, 280}}};
 
 struct Window144 {
   const win::FormLayout* layout;
@@ -92,10 +111,59 @@ inline const Control144 kControls144[] = {
   throw std::logic_error("no layout written out for " + std::to_string(dpi) + " dpi");
 }
 
-inline int FontHeight(UINT dpi) {
+inline const FontAt& FontFor(UINT dpi) {
   for (const FontAt& f : kFontHeights)
-    if (f.dpi == dpi) return f.height;
+    if (f.dpi == dpi) return f;
   NoExpectation(dpi);
+}
+
+inline int FontHeight(UINT dpi) { return FontFor(dpi).height; }
+
+inline const PlacesAt& PlacesFor(UINT dpi) {
+  for (const PlacesAt& p : kPlaces)
+    if (p.dpi == dpi) return p;
+  NoExpectation(dpi);
+}
+
+// What is wrong with a font's size at the dpi, given its cell's height and the width it draws
+// kSample in; empty when it is 8 points there.
+inline std::string FontMisfit(UINT dpi, int cell, int sampleWidth) {
+  const FontAt& want = FontFor(dpi);
+  std::string found;
+  if (cell < want.cell - 1 || cell > want.cell + 1)
+    found += "a cell of " + std::to_string(cell) + " px for " + std::to_string(want.cell) + "; ";
+  if (sampleWidth < want.sample * (1 - kSampleSlack) || sampleWidth > want.sample * (1 + kSampleSlack))
+    found += "the sample " + std::to_string(sampleWidth) + " px wide for " + std::to_string(want.sample);
+  return found;
+}
+
+// The same for a font of this process.
+inline std::string FontMisfit(UINT dpi, HFONT font) {
+  win::WindowDC dc;
+  win::SelectedObject selected(dc.get(), font);
+  TEXTMETRICW tm{};
+  SIZE sample{};
+  GetTextMetricsW(dc.get(), &tm);
+  GetTextExtentPoint32W(dc.get(), kSample, lstrlenW(kSample), &sample);
+  return FontMisfit(dpi, tm.tmHeight, sample.cx);
+}
+
+// Where a frame of this size stands when asked for at `wanted`: moved inside the work area of
+// the monitor, or to its top left on an axis along which it is larger than the area.
+inline POINT MovedInside(POINT wanted, SIZE frame, const RECT& work) {
+  POINT p = wanted;
+  if (p.x + frame.cx > work.right) p.x = work.right - frame.cx;
+  if (p.x < work.left) p.x = work.left;
+  if (p.y + frame.cy > work.bottom) p.y = work.bottom - frame.cy;
+  if (p.y < work.top) p.y = work.top;
+  return p;
+}
+
+inline RECT WorkAreaOf(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
 }
 
 inline const Window144& WindowAt144(const win::FormLayout& layout) {
@@ -298,14 +366,47 @@ inline std::vector<std::string> CutOrCrowded(HWND window, const win::FormLayout&
   return found;
 }
 
-// A font like the window's at a dpi, made in this process.
-inline win::UniqueFont WindowFont(UINT dpi) {
-  LOGFONTW lf{};
-  lf.lfHeight = -FontHeight(dpi);
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynW(lf.lfFaceName, kFontFace, LF_FACESIZE);
-  return win::UniqueFont(CreateFontIndirectW(&lf));
+// A font like the window's at a dpi, made in this process as the program makes it: the texts are
+// measured in it. Whether it is the right size FontMisfit says.
+inline win::UniqueFont WindowFont(UINT dpi) { return win::MakeWindowFont(dpi); }
+
+// The message box's text control, by the id the system's box gives it too.
+constexpr int kBoxTextId = 0xFFFF;
+
+// What is wrong with a message box as it is now, one line each: its text or its button's caption
+// cut, in `font`; a control outside it or over another; the box standing off the work area.
+inline std::vector<std::string> BoxCutOrOff(HWND box, UINT dpi, HFONT font) {
+  std::vector<std::string> found;
+  HWND text = GetDlgItem(box, kBoxTextId), ok = GetDlgItem(box, IDOK);
+  if (!text || !ok) return {"no text or no OK button"};
+  const RECT textBox = Client(text);
+  const RECT need = TextRect(font, TextOf(text), textBox.right, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  if (need.right > textBox.right || need.bottom > textBox.bottom)
+    found.push_back("the text needs " + std::to_string(need.right) + " by " + std::to_string(need.bottom) +
+                    " and shows in " + Describe(textBox));
+  const RECT okBox = Client(ok);
+  RECT caption = TextRect(font, TextOf(ok), 0, DT_SINGLELINE);
+  caption.right += 4 * AtDpi(GetSystemMetrics(SM_CXEDGE), dpi);
+  if (caption.right > okBox.right || caption.bottom > okBox.bottom)
+    found.push_back("OK needs " + Describe(caption) + " and shows in " + Describe(okBox));
+  std::vector<RECT> controls;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child)) controls.push_back(BoundsInParent(child));
+  const RECT client = Client(box);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    RECT inside{};
+    IntersectRect(&inside, &controls[i], &client);
+    if (!EqualRect(&inside, &controls[i])) found.push_back(Describe(controls[i]) + " crosses the box's edge");
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      if (IntersectRect(&inside, &controls[i], &controls[j]))
+        found.push_back(Describe(controls[i]) + " overlaps " + Describe(controls[j]));
+  }
+  RECT frame{}, onScreen{};
+  GetWindowRect(box, &frame);
+  const RECT work = WorkAreaOf(box);
+  IntersectRect(&onScreen, &frame, &work);
+  if (!EqualRect(&onScreen, &frame)) found.push_back("the box " + Describe(frame) + " stands off " + Describe(work));
+  return found;
 }
 
 }  // namespace layout_check

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "../shared/ExpectedWrites.h"
 #include "../shared/LayoutCheck.h"
 #include "Support.h"
 #include "win/Dpi.h"
+#include "win/Timer.h"
 
 using namespace testing_support;
 
@@ -28,6 +30,8 @@ LOGFONTW FontOf(HWND control) {
   if (const HFONT font = FontHeldBy(control)) GetObjectW(font, sizeof lf, &lf);
   return lf;
 }
+
+bool DrawsText(const win::LayoutItem& item) { return item.kind != win::Kind::Panel && item.kind != win::Kind::Image; }
 
 struct Window {
   win::TForm* form;
@@ -60,16 +64,23 @@ TEST_F(Dpi, AChangedDpiLaysEveryWindowOutAgainWithItsFontAtThatDpi) {
       EXPECT_EQ(w.form->Dpi(), dpi);
       RECT frame{};
       GetWindowRect(window, &frame);
-      EXPECT_EQ(frame.left, suggested.left);
-      EXPECT_EQ(frame.top, suggested.top);
+      // Where the window grown there would stand partly off the work area, moved inside it.
+      const POINT want = layout_check::MovedInside(POINT{suggested.left, suggested.top},
+                                                   SIZE{frame.right - frame.left, frame.bottom - frame.top},
+                                                   layout_check::WorkAreaOf(window));
+      EXPECT_EQ(frame.left, want.x);
+      EXPECT_EQ(frame.top, want.y);
       for (int i = 0; i < w.layout.count; ++i) {
         const win::LayoutItem& item = w.layout.items[i];
         SCOPED_TRACE("control " + std::to_string(item.id));
         HWND control = w.form->FindControl(item.id)->Handle();
-        if (item.kind != win::Kind::Panel && item.kind != win::Kind::Image) {  // they draw no text
-          const LOGFONTW font = FontOf(control);
-          EXPECT_EQ(font.lfHeight, -layout_check::FontHeight(dpi));
-          EXPECT_STREQ(font.lfFaceName, layout_check::kFontFace);
+        if (DrawsText(item)) {
+          EXPECT_EQ(layout_check::FontMisfit(dpi, FontHeldBy(control)), "");
+          if (dpi == 96) {  // exactly the designer's font
+            const LOGFONTW font = FontOf(control);
+            EXPECT_EQ(font.lfHeight, -layout_check::FontHeight(dpi));
+            EXPECT_STREQ(font.lfFaceName, layout_check::kFontFace);
+          }
         }
         const RECT want = layout_check::Bounds(w.layout, item, dpi, FontHeldBy(control));
         EXPECT_EQ(Describe(BoundsInParent(control)), Describe(want));
@@ -85,9 +96,9 @@ void ChangeDpi(win::TForm& form, UINT dpi) {
   SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
-bool DrawsText(const win::LayoutItem& item) { return item.kind != win::Kind::Panel && item.kind != win::Kind::Image; }
-
-TEST_F(Dpi, EveryTextShowsWholeAndNoControlsOverlapAtEachCommonScaling) {
+// Each window's font at 8 points at the dpi, a pixel either way, and growing as much as the dpi:
+// past its bitmaps' sizes the designer's face stops growing.
+TEST_F(Dpi, EveryTextShowsWholeAtEightPointsAndNoControlsOverlapAtEachCommonScaling) {
   // 96 last, so the program is left as it started.
   for (const UINT dpi : {120u, 144u, 168u, 192u, 96u}) {
     SCOPED_TRACE("dpi " + std::to_string(dpi));
@@ -95,6 +106,7 @@ TEST_F(Dpi, EveryTextShowsWholeAndNoControlsOverlapAtEachCommonScaling) {
       SCOPED_TRACE(testing::PrintToString(w.layout.caption));
       ChangeDpi(*w.form, dpi);
       ASSERT_EQ(w.form->Dpi(), dpi);
+      EXPECT_EQ(layout_check::FontMisfit(dpi, w.form->Font()), "") << "the window's font";
       const auto found = layout_check::CutOrCrowded(
           w.form->Handle(), w.layout, dpi,
           FontHeldBy,
@@ -166,6 +178,38 @@ TEST_F(Dpi, NoControlHoldsADeletedFontDuringOrAfterAChange) {
       EXPECT_EQ(handedOver, texts) << "each control that draws text is given the new font once";
     }
   }
+}
+
+// The real box, moved to each common scaling while it is up: its font at 8 points, every word of
+// its text and its button's caption inside their controls, its controls apart, the box on the
+// work area. Its timer's ticks come through the box's own message loop.
+TEST_F(Dpi, TheBoxShowsItsTextWholeAtEightPointsAtEachCommonScaling) {
+  HWND shown = nullptr;
+  BoxWatch watch([&](const BoxWatch::Box& box) {
+    if (!shown) shown = box.window;
+  });
+  std::vector<std::string> found;
+  bool checked = false;
+  win::TTimer step;
+  step.SetInterval(10);
+  step.OnTimer = [&](win::TObject*) {
+    if (!shown || checked) return;
+    checked = true;
+    for (const UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
+      RECT suggested{};
+      GetWindowRect(shown, &suggested);
+      SendMessageW(shown, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+      const HFONT font = FontHeldBy(GetDlgItem(shown, layout_check::kBoxTextId));
+      const std::string at = "at " + std::to_string(dpi) + " dpi: ";
+      for (const std::string& f : layout_check::BoxCutOrOff(shown, dpi, font)) found.push_back(at + f);
+      const std::string misfit = layout_check::FontMisfit(dpi, font);
+      if (!misfit.empty()) found.push_back(at + misfit);
+    }
+    PostMessageW(shown, WM_COMMAND, IDOK, 0);
+  };
+  win::MessageDlg(expected::kWriteFailed, win::mtError);
+  EXPECT_TRUE(checked) << "no box seen";
+  EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <commctrl.h>
 
 #include <map>
+#include <string>
 
 #include "../shared/ExpectedVersion.h"
 #include "Support.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "win/Timer.h"
 
 using namespace testing_support;
 
@@ -188,6 +190,72 @@ TEST_F(Windows, MinimisingHidesTheProgramUntilItIsShownAgain) {
   FormPrincipal->Show();
   EXPECT_FALSE(IsIconic(app().Handle()));
   EXPECT_TRUE(IsWindowVisible(FormPrincipal->Handle()));
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"<clipboard busy>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The box's keys, each pressed through its own message loop: Ctrl+C on its button copies its
+// title, text and button as the system's box does; Enter and Escape each press its OK. The
+// button has the focus, its caption is "OK" and it is the box's only button.
+TEST_F(Windows, TheBoxCopiesWithCtrlCAndEnterAndEscapePressItsOk) {
+  const std::wstring rule = L"---------------------------\r\n";
+  for (const WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+    SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Escape");
+    HWND shown = nullptr;
+    BoxWatch watch([&](const BoxWatch::Box& box) {
+      if (!shown) shown = box.window;
+    });
+    std::wstring copied, caption;
+    HWND focus = nullptr, ok = nullptr;
+    int buttons = 0, ticksAfterKey = -1;
+    win::TTimer step;
+    step.SetInterval(10);
+    step.OnTimer = [&](win::TObject*) {
+      if (!shown) return;
+      if (ticksAfterKey >= 0) {
+        // Still up long after the key: closed here, so that the test ends, and failed below.
+        if (++ticksAfterKey == 300) PostMessageW(shown, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      ok = GetDlgItem(shown, IDOK);
+      focus = GetFocus();
+      caption = TextOf(ok);
+      for (HWND child = GetWindow(shown, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = L"";
+        GetClassNameW(child, name, 16);
+        buttons += std::wstring(name) == L"Button";
+      }
+      BYTE keys[256] = {};
+      GetKeyboardState(keys);
+      const BYTE control = keys[VK_CONTROL];
+      keys[VK_CONTROL] = 0x80;
+      SetKeyboardState(keys);
+      SendMessageW(ok, WM_KEYDOWN, 'C', 0);
+      keys[VK_CONTROL] = control;
+      SetKeyboardState(keys);
+      copied = ClipboardText();
+      ticksAfterKey = 0;
+      PostMessageW(ok, WM_KEYDOWN, key, 0);
+    };
+    win::MessageDlg(L"Texte de la bo\u00eete.", win::mtInformation);
+    ASSERT_NE(shown, nullptr) << "no box seen";
+    EXPECT_LT(ticksAfterKey, 300) << "the key did not close the box";
+    EXPECT_TRUE(ok && focus == ok) << "the focus is not on OK";
+    EXPECT_EQ(caption, L"OK");
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(copied, rule + L"Information\r\n" + rule + L"Texte de la bo\u00eete.\r\n" + rule + L"OK   \r\n" + rule);
+  }
 }
 
 }  // namespace
