@@ -401,6 +401,14 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
     // Checked on the file's own attributes: a privileged user would otherwise write straight through.
     if (GetFileType(look.get()) != FILE_TYPE_DISK || !seen || (seen->attributes & kRefusedAttributes))
       return Step::Failed;
+    // A power cut between a new file's link and the removal of its side name leaves that name
+    // as the file's second: removed before the file is held, which keeps it from being opened
+    // for deletion, so the file is one of one name again. Any press may do it: it is never the
+    // file's only name.
+    if (seen->links > 1) {
+      const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(look.get());
+      RemoveOwnNewText(final ? *final : path, &*seen);
+    }
   }
   // 2. Lock, and resolve what the name reaches.
   Target target;

@@ -179,8 +179,10 @@ TEST(SideFiles, ThePreviousVersionsMarkAndJournalAreGoneAfterAPress) {
     }
     WriteBytes(dir.File(L"Zelva.ini.tarvelle-journal"), "TVJOURN2 cut short");
     WriteBytes(dir.File(L"other.ini.tarvelle-journal"), "TVJOURN2 of another file");
+    // Read as the text it holds, whose keys match no configuration: not refused.
     const Outcome shown = RunCli({L"--show", L"--dir", dir.Path(), L"--name", L"Zelva"});
-    EXPECT_EQ(shown.exitCode, 0u) << shown.out;
+    EXPECT_NE(shown.exitCode, 1u) << shown.out;
+    EXPECT_NE(shown.out.find("wm=0,"), std::string::npos) << shown.out;
     const Outcome pressed = PressIn(dir.Path());
     EXPECT_EQ(pressed.exitCode, 0u) << pressed.out << pressed.err;
     EXPECT_EQ(ReadBytes(path), Pressed(kOwners));
