@@ -10,9 +10,8 @@
 //     a press that renamed over it meanwhile has replaced the file this one was waiting for.
 //     What the name reaches is resolved here, once, into a Target: the held file, where it
 //     really is (its side files go beside that), and what it is.
-//  3. Clear leftovers. What a killed press left is cleared by the holder of the turn and no one
-//     else: its new text beside the file deleted, its interrupted rewrite undone from the record
-//     inside the file.
+//  3. Clear leftovers. What a killed press left is cleared by the holder of the turn alone: its
+//     new text beside the file deleted, its interrupted rewrite undone from the file's record.
 //  4. Read, with writers out. The whole file through the held handle; a short read or a size
 //     that moves means a writer is at work, and the press starts again.
 //  5. Edit, in memory, once: all the keys land together or none does.
@@ -21,10 +20,9 @@
 //     for the rename, and the rename follows at once; the platforms refuse a rename over a file
 //     someone holds open, so a writer that came in between stops it, and the press then takes
 //     its turn again and compares before it tries once more.
-//     Or by rewrite in place, for every other file: under a lock of the file's bytes (which
-//     Windows makes other handles' writes respect), rewritten with its record inside it
-//     (Rewrite.h); where another program holds it open, it is compared with what was read once
-//     the record is written, just before its first byte changes, and again after.
+//     Or by rewrite in place with its record inside the file (Rewrite.h), for every other file,
+//     under a lock of its bytes (which Windows makes other handles' writes respect); one another
+//     program holds open is compared with what was read once the record is written, and after.
 //  7. Confirm: the folder is flushed after a rename or a link, so what the press reports
 //     written is on the disk (Durable.h); an in-place rewrite flushes the file itself.
 //
@@ -401,10 +399,8 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
     // Checked on the file's own attributes: a privileged user would otherwise write straight through.
     if (GetFileType(look.get()) != FILE_TYPE_DISK || !seen || (seen->attributes & kRefusedAttributes))
       return Step::Failed;
-    // A power cut between a new file's link and the removal of its side name leaves that name
-    // as the file's second: removed before the file is held, which keeps it from being opened
-    // for deletion, so the file is one of one name again. Any press may do it: it is never the
-    // file's only name.
+    // A new file's side name that a power cut left as its second name goes before the file is
+    // held (which keeps it from being opened for deletion); it is never the file's only name.
     if (seen->links > 1) {
       const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(look.get());
       RemoveOwnNewText(final ? *final : path, &*seen);
