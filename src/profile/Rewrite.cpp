@@ -94,11 +94,10 @@ bool UndoInterruptedRewrite(const std::wstring& finalPath, HANDLE file) {
   const std::optional<std::uint64_t> size = SizeOf(file);
   if (!size) return false;
   if (!MayCarryARecord(file, *size)) return true;
-  std::optional<std::string> content;
-  try {
-    content = files::ReadAll(file);
-  } catch (const files::FileFault&) {
-  }
+  // A file near the size cap grows past it while it carries its record: read here all the same,
+  // so that a kill never leaves it too large to be pressed again.
+  if (*size > 3 * static_cast<std::uint64_t>(files::kLargestFile)) return true;
+  std::optional<std::string> content = ReadAt(file, 0, static_cast<std::size_t>(*size));
   if (!content) return false;
   FileSink sink(file);
   if (const std::optional<std::size_t> legacy = record::LegacyMarkAt(*content)) {

@@ -361,19 +361,25 @@ TEST(Presses, NeedsRoot_AKillOnADiskWithNoRoomForARecordNeverLeavesATornFile) {
   ASSERT_TRUE(ReadBytes(path) == base);
   std::mt19937 random(std::random_device{}());
   constexpr int kKills = 12;
-  int refused = 0;
+  int refused = 0, cutShort = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     Started child(press);
     const DWORD delay = std::uniform_int_distribution<DWORD>(pressMs / 3, pressMs + pressMs / 8)(random);
     Sleep(delay);
     child.Kill();
-    ASSERT_TRUE(ReadBytes(path) == base) << "kill " << kill << " after " << delay << " ms left the file torn";
+    // The old text whole, perhaps with the start of a record the disk had no room to finish,
+    // which a reading skips and the next press cuts off.
+    const std::string left = ReadBytes(path);
+    ASSERT_TRUE(left.substr(0, base.size()) == base && tarvelle::record::Recovered(left) == base)
+        << "kill " << kill << " after " << delay << " ms left the file torn";
+    cutShort += left != base;
     const Outcome shown = RunCli({L"--show", L"--dir", disk, L"--name", L"Zelva"});
     EXPECT_EQ(shown.exitCode, 0u) << shown.out;
     refused += Started(press).Wait() == 1;
     ASSERT_TRUE(ReadBytes(path) == base) << "kill " << kill;
   }
-  std::printf("%d kills, %d presses after them refused, the file whole each time\n", kKills, refused);
+  std::printf("%d kills, %d of them with a record cut short, %d presses after them refused, the file whole each time\n",
+              kKills, cutShort, refused);
   EXPECT_EQ(refused, kKills);
   EXPECT_EQ(test_files::EntriesOf(disk), (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"mounted", L"second name.ini"}));
   DeleteFileW(filler.c_str());
