@@ -49,8 +49,9 @@ inline Rewrite PlanOf(const std::string& before, const std::string& after) {
   return Plan(before, begin, before.size() - same, std::string_view(after).substr(begin, after.size() - same - begin));
 }
 
-// The file killed during `op` once `bytes` of its writes are written (all: npos): the rewrite's
-// steps before it done, and for a step of the undoing, the rewrite up to its cut.
+// The file killed during `op` once `bytes` of its writes are written (all: npos; a cut counts
+// as one): the rewrite's steps before it done, and for a step of the undoing, the rewrite up to
+// its cut.
 inline std::string KilledDuring(const std::string& before, const std::string& after, Op op,
                                 std::size_t bytes = std::string::npos) {
   const Rewrite r = PlanOf(before, after);
@@ -64,11 +65,13 @@ inline std::string KilledDuring(const std::string& before, const std::string& af
   const auto perform = [&](Op step, std::size_t upTo) {
     Recorder recorder;
     Perform(r, step, recorder);
-    for (const Event& e : recorder.events) {
+    for (std::size_t i = 0; i < recorder.events.size() && upTo > 0; ++i) {
+      const Event& e = recorder.events[i];
+      // The record's first write, its pad and header line, is whole or not there.
+      if (step == Op::Append && i == 0 && upTo < e.bytes.size()) break;
       const std::size_t now = e.cut ? 0 : std::min(upTo, e.bytes.size());
-      if (e.cut && upTo == 0) break;
       Apply(file, e, now);
-      upTo -= now;
+      upTo -= e.cut ? 1 : now;
     }
   };
   for (Op step : steps) perform(step, std::string::npos);

@@ -113,6 +113,23 @@ TEST(Record, EveryStateTheStepsLeaveIsPutBackExactly) {
   }
 }
 
+// The states the other tests build from the steps (a kill during each, a few bytes in) are put
+// back as the steps' own order says: the old text before the cut, the new one after it.
+TEST(Record, TheTestsKilledStatesAreTheSteps) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    for (const Op op : {Op::Append, Op::Overwrite, Op::Cut, Op::Restore, Op::CutBack})
+      for (const std::size_t bytes : {std::size_t{0}, std::size_t{5}, std::string::npos}) {
+        const std::string state = record_states::KilledDuring(c.before, c.after, op, bytes);
+        const bool cut = op == Op::Cut && bytes != 0;
+        EXPECT_EQ(Recovered(state), cut ? c.after : c.before) << static_cast<int>(op) << ", " << bytes;
+        if (op == Op::CutBack && bytes != 0) {
+          EXPECT_EQ(state, c.before);
+        }
+      }
+  }
+}
+
 // A reader finds the old keys while the record is there: its lines are comments.
 TEST(Record, ReadersFindTheOldValuesPastWhichTheRecordLies) {
   for (const Case& c : Cases()) {
