@@ -7,8 +7,9 @@
 // record goes only with the rewrite's last cut; a record is applied only when it is whole and
 // the file is exactly a state its rewrite could have left, and otherwise only its lines are
 // dropped, by the press's one edit. Tests: tests/unit/RecordTest.cpp (every state, every damaged
-// byte), tests/cli/PressTest.cpp (kills, other names, other programs' saves, a full disk, a
-// folder where no file may be made) and tests/cli/SideFileTest.cpp (files planted beside it).
+// byte), tests/fuzz/RecordFuzz.cpp, tests/cli/PressTest.cpp (kills, other names, other programs'
+// saves, a full disk), tests/win/RecordTest.cpp (readers, a folder where no file may be made)
+// and tests/cli/SideFileTest.cpp (files planted beside it, the previous version's).
 #pragma once
 #include <windows.h>
 
