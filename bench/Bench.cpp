@@ -247,7 +247,7 @@ void Configure() {
         const std::wstring stem = L"t" + std::to_wstring(++fresh);
         const std::wstring path = folder.Path() + L"\\" + stem + L".ini", link = path + L".link";
         CopyFileW(master.c_str(), path.c_str(), FALSE);
-        // A second name: the press rewrites the file in place, journaled.
+        // A second name: the press rewrites the file in place, with its record.
         if (writer == kInPlace) CreateHardLinkW(link.c_str(), path.c_str(), nullptr);
         const std::wstring quoted = L"\"" + path + L"\"";
         const double seconds =
@@ -271,7 +271,7 @@ void Configure() {
     };
     const auto time = [&](Writer w) { return Format("%.1f ms (%.2f ms/MB)", 1000 * median[w], 1000 * median[w] / actualMb); };
     Row(figure("Press by Tarvelle-cli.exe, plain file: rename (median of 5)").c_str(), time(kRename), "", "");
-    Row(figure("Press by Tarvelle-cli.exe, file with a second name: in place, journaled").c_str(), time(kInPlace), "", "");
+    Row(figure("Press by Tarvelle-cli.exe, file with a second name: in place, with its record").c_str(), time(kInPlace), "", "");
     Row(figure("Floor: read whole, write beside, flush, rename").c_str(), time(kFloor), "", "");
     Row(figure("Same 3 keys by WritePrivateProfileStringW").c_str(), time(kPlatform), "", "");
     const double rename = median[kRename] / median[kFloor], inPlace = median[kInPlace] / median[kFloor];

@@ -11,6 +11,10 @@ set(TARVELLE_BUILD_ROOT ${CMAKE_BINARY_DIR}/.. CACHE PATH "Folder holding x86/ a
 add_test(NAME pe_imports
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-pe ${TARVELLE_BUILD_ROOT})
 add_test(NAME fuzz_profile_short COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --short)
+# What reads a killed press's record, searched for inputs that break its checks.
+add_executable(record_fuzz tests/fuzz/RecordFuzz.cpp)
+target_link_libraries(record_fuzz PRIVATE tarvelle_config)
+add_test(NAME fuzz_record_short COMMAND record_fuzz --short)
 add_test(NAME pictures COMMAND ${CMAKE_SOURCE_DIR}/tools/make-pictures/make-pictures --check)
 # The release zip built twice in clean folders must come out the same bytes.
 add_test(NAME dist_reproducible

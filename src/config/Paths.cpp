@@ -103,6 +103,4 @@ std::wstring SideFilePath(std::wstring_view path, SideFile kind, int number) {
   return side;
 }
 
-std::wstring JournalPattern(std::wstring_view folder) { return std::wstring(folder) + L"*.tarvelle-journal*"; }
-
 }  // namespace tarvelle::paths

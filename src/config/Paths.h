@@ -22,11 +22,10 @@ std::wstring FromFinalPath(std::wstring_view path);
 
 // The writer's own files beside the configuration file, named after it. Anyone who may make
 // files in that folder may make one by such a name first, so each kind has a few names:
-// "<name>.tarvelle-new", then "<name>.tarvelle-new-2" and on up to kSideFileNames.
+// "<name>.tarvelle-new", then "<name>.tarvelle-new-2" and on up to kSideFileNames. The
+// previous version also made "<name>.tarvelle-journal", which a press now only removes.
 enum class SideFile { NewText, Journal };
 constexpr int kSideFileNames = 8;
 std::wstring SideFilePath(std::wstring_view path, SideFile kind, int number = 0);
-// What every journal's name in that folder ends with, for a search of the folder ("*.tarvelle-journal*").
-std::wstring JournalPattern(std::wstring_view folder);
 
 }  // namespace tarvelle::paths

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Journal.h"
+#include "config/Record.h"
 #include "config/Paths.h"
 #include "sys/Handles.h"
 
@@ -31,7 +31,7 @@ bool WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes);
 bool CutAt(HANDLE file, ULONGLONG size);
 
 struct Facts {
-  tarvelle::journal::Identity identity;
+  tarvelle::record::Identity identity;
   DWORD attributes = 0;
   DWORD links = 0;
   ULONGLONG size = 0;

@@ -10,8 +10,8 @@
 //     a press that renamed over it meanwhile has replaced the file this one was waiting for.
 //     What the name reaches is resolved here, once, into a Target: the held file, where it
 //     really is (its side files go beside that), and what it is.
-//  3. Clear leftovers. What a killed press left beside the file is cleared by the holder of the
-//     turn and no one else: its new text deleted, its interrupted rewrite undone.
+//  3. Clear leftovers. What a killed press left is cleared by the holder of the turn alone: its
+//     new text beside the file deleted, its interrupted rewrite undone from the file's record.
 //  4. Read, with writers out. The whole file through the held handle; a short read or a size
 //     that moves means a writer is at work, and the press starts again.
 //  5. Edit, in memory, once: all the keys land together or none does.
@@ -20,10 +20,9 @@
 //     for the rename, and the rename follows at once; the platforms refuse a rename over a file
 //     someone holds open, so a writer that came in between stops it, and the press then takes
 //     its turn again and compares before it tries once more.
-//     Or by journaled rewrite in place, for every other file: under a lock of the file's bytes
-//     (which Windows makes other handles' writes respect), rewritten (Rewrite.h); where another
-//     program holds it open, it is compared with what was read once the journal is written,
-//     just before its first byte changes, and again after.
+//     Or by rewrite in place with its record inside the file (Rewrite.h), for every other file,
+//     under a lock of its bytes (which Windows makes other handles' writes respect); one another
+//     program holds open is compared with what was read once the record is written, and after.
 //  7. Confirm: the folder is flushed after a rename or a link, so what the press reports
 //     written is on the disk (Durable.h); an in-place rewrite flushes the file itself.
 //
@@ -39,7 +38,7 @@
 //    AProgramSavingTheFileInPiecesNeverLosesItsText).
 //  - A holder's writes are kept or refused, never overwritten, where the platform enforces the
 //    bytes' lock (TurnsTest AHoldersWritesAreKeptOrRefusedNeverOverwritten).
-//  - A kill at any moment leaves the old text or the new, or a journal the next press and
+//  - A kill at any moment leaves the old text or the new, or a record the next press and
 //    --show apply (PressTest AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress).
 //  - What is confirmed is on the disk (tests/cli/durable, a syscall trace).
 //  - A reading (--show) waits for a press under way, holds no handle while it waits, and sees
@@ -375,20 +374,17 @@ void MarkArchived(const std::wstring& where, DWORD attributes) {
 
 // The held file rewritten in place, its bytes locked against other handles' writes meanwhile.
 // Where another program holds it open for writing, it is compared with what was read at the
-// last moment, once the journal is written and before the first byte changes, and again
+// last moment, once the record is written and before the first byte changes, and again
 // after: a write that got in makes the press start again on the text it left, so it is kept.
 Step RewriteHeld(Target& target, const std::string& content, const Change& change) {
   const std::string updated = tarvelle::text::Applied(content, change);
   const BytesLock bytes(target.file.get(), std::max(content.size(), updated.size()));
   if (!bytes.Held()) return Step::Again;
-  bool changedMeanwhile = false;
-  const auto stillAsRead = [&] {
-    changedMeanwhile = !files::Holds(target.file.get(), content);
-    return !changedMeanwhile;
-  };
-  if (!RewriteInPlace(target.file.get(), target.where, target.facts, content, change,
-                      target.shared ? std::function<bool()>(stillAsRead) : nullptr))
-    return changedMeanwhile ? Step::Again : Step::Failed;
+  switch (RewriteInPlace(target.file.get(), content, change, target.shared)) {
+    case Rewritten::Done: break;
+    case Rewritten::ChangedMeanwhile: return Step::Again;
+    case Rewritten::Failed: return Step::Failed;
+  }
   MarkArchived(target.where, target.facts.attributes);
   if (target.shared && !files::Holds(target.file.get(), updated)) return Step::Again;
   return Step::Done;
@@ -403,6 +399,12 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
     // Checked on the file's own attributes: a privileged user would otherwise write straight through.
     if (GetFileType(look.get()) != FILE_TYPE_DISK || !seen || (seen->attributes & kRefusedAttributes))
       return Step::Failed;
+    // A new file's side name that a power cut left as its second name goes before the file is
+    // held (which keeps it from being opened for deletion); it is never the file's only name.
+    if (seen->links > 1) {
+      const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(look.get());
+      RemoveOwnNewText(final ? *final : path, &*seen);
+    }
   }
   // 2. Lock, and resolve what the name reaches.
   Target target;
@@ -424,7 +426,7 @@ Step TryPress(const std::wstring& path, const Edit& edit) {
   const std::optional<std::string> content = files::ReadAll(target.file.get());
   if (!content) return Step::Again;  // another program is writing it: never edit a short read
   // 5. Edit.
-  const Change change = edit(*content);
+  const Change change = Edited(*content, edit);
   if (std::string_view(*content).substr(change.begin, change.end - change.begin) == change.text) return Step::Done;
   if (BeforeCommit()) BeforeCommit()(path);
 
@@ -486,9 +488,7 @@ std::optional<std::string> ReadIfThere(const std::wstring& path) {
     const sys::UniqueFile named = files::OpenToLook(path);
     const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
     if (!now || !(now->identity == facts->identity)) continue;
-    const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(file.get());
-    if (std::optional<std::string> content = files::ReadAll(file.get()))
-      return AsUndone(final ? *final : path, *facts, std::move(*content));
+    if (std::optional<std::string> content = files::ReadAll(file.get())) return AsUndone(std::move(*content));
   }
   throw FileFault();
 }

@@ -3,7 +3,8 @@
 // file take turns and one press is one change. A plain file is replaced in one atomic rename.
 // Where a rename would make it another file (a link, several names, other permissions than a
 // new file's, a folder where no file may be made, a program holding it) it is rewritten in
-// place, grown first and journaled, so a full disk or a kill leaves it whole or undoable.
+// place, grown first and carrying what undoes it, so a full disk or a kill leaves it whole or
+// undoable.
 #pragma once
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "profile/PressLock.h"
 
-#include "config/Journal.h"
+#include "config/Record.h"
 #include "profile/Files.h"
 
 namespace tarvelle::profile {
@@ -38,7 +38,7 @@ std::wstring LockName(const std::wstring& finalPath) {
   const std::string_view bytes(reinterpret_cast<const char*>(folded.data()), folded.size() * sizeof(wchar_t));
   std::wstring name = L"Local\\Tarvelle-press-";
   for (const unsigned long long basis : {1ull, 2ull}) {
-    const unsigned long long digest = tarvelle::journal::Hash(bytes, basis);
+    const unsigned long long digest = tarvelle::record::Hash(bytes, basis);
     for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(digest >> shift) & 0xF];
   }
   return name;

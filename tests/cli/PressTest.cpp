@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "../shared/ExpectedWrites.h"
+#include "../shared/RecordStates.h"
 #include "../shared/Replay.h"
 #include "Child.h"
 #include "Presses.h"
 #include "Support.h"
-#include "config/Journal.h"
+#include "config/Record.h"
 #include "config/ProfileText.h"
 #include "sys/Handles.h"
 
@@ -161,7 +162,9 @@ TEST(Presses, AProgramSavingTheFileInPiecesNeverLosesItsText) {
 
 // A file with a second name is rewritten in place; killed at any moment of that, it is put back
 // by the next press, through either name, which then writes its own keys: both names hold
-// exactly that text.
+// exactly that text, and nothing of the record. Nothing is ever beside the file, so nothing a
+// user may delete there matters; every fifth kill, another program saves a key of its own
+// through the platform's writer before the next press, which keeps it and drops the record.
 TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
   TempDir dir;
   const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
@@ -171,6 +174,7 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
   ASSERT_NE(base.size(), pressed.size());
   WriteBytes(path, base);
   ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+  const std::vector<std::wstring> names{L"Zelva.ini", L"second name.ini"};
 
   DWORD pressMs = 0;
   {
@@ -183,18 +187,18 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
 
   std::mt19937 random = replay::Random("TARVELLE_KILL_START", "kill moments");
   constexpr int kKills = 25;
-  int journaled = 0, torn = 0;
+  int recorded = 0, torn = 0, saved = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     WriteBytes(path, base);  // the same file, so both names see it
     Started child(PressIn(kFirstArgs, dir.Path()));
-    // Mostly late: the rewrite itself is the last tenth or so of a press, after the start-up,
-    // the reading and the journal.
+    // Mostly late: the rewrite itself is the last part of a press, after the start-up and the reading.
     const DWORD delay = std::uniform_int_distribution<DWORD>(pressMs / 3, pressMs + pressMs / 8)(random);
     Sleep(delay);
     child.Kill();
     const std::string left = ReadBytes(path);
-    journaled += testing_support::Exists(dir.File(L"Zelva.ini.tarvelle-journal"));
-    torn += left != base && left != pressed;
+    recorded += tarvelle::record::HasRecordLines(left);
+    torn += left.substr(0, base.size()) != base && left != pressed;
+    ASSERT_EQ(dir.Entries(), names) << "kill " << kill << ": something was put beside the file";
     // What a reading sees meanwhile, through either name, is as the next press will find it:
     // one configuration or the other, the same.
     const Outcome shown = Show(dir, L"Zelva"), shownOther = Show(dir, L"second name");
@@ -203,46 +207,37 @@ TEST(Presses, AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress) {
     // Their last lines name the file each was asked for; what they found comes before.
     const auto found = [](const std::string& out) { return out.substr(0, out.rfind("Fichier : ")); };
     EXPECT_EQ(found(shown.out), found(shownOther.out)) << "kill " << kill << ": the two names read differently";
-    // The next press comes through the other name every second time: the journal sits beside
-    // the name the killed press used.
+    const bool theirSave = kill % 5 == 4;
+    if (theirSave) {
+      ASSERT_TRUE(WritePrivateProfileStringW(L"section000001", L"saved", L"by them", other.c_str()));
+      saved += tarvelle::record::HasRecordLines(ReadBytes(path));
+    }
+    // The next press comes through the other name every second time.
     ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), kill % 2 ? L"second name" : L"Zelva")).Wait(), 0u) << "kill " << kill;
-    ASSERT_TRUE(ReadBytes(path) == pressed) << "kill " << kill << " after " << delay << " ms";
-    ASSERT_TRUE(ReadBytes(other) == pressed) << "kill " << kill << " after " << delay << " ms";
-    ASSERT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"})) << "kill " << kill;
+    const std::string now = ReadBytes(path);
+    ASSERT_TRUE(ReadBytes(other) == now) << "kill " << kill;
+    if (theirSave) {
+      wchar_t value[32] = L"";
+      GetPrivateProfileStringW(L"section000001", L"saved", L"", value, 32, path.c_str());
+      EXPECT_STREQ(value, L"by them") << "kill " << kill;
+      EXPECT_EQ(now.find(";tarvelle"), std::string::npos) << "kill " << kill << ": a record's line stayed";
+      EXPECT_TRUE(now == With(now, kFirst)) << "kill " << kill;
+    } else {
+      ASSERT_TRUE(now == pressed) << "kill " << kill << " after " << delay << " ms";
+    }
+    ASSERT_EQ(dir.Entries(), names) << "kill " << kill;
   }
-  std::printf("of %d kills, %d left a journal, %d of them with the file torn\n", kKills, journaled, torn);
-  EXPECT_GT(journaled, 0) << "no kill landed in the middle of a rewrite";
+  std::printf("of %d kills, %d left a record, %d of them with the file torn; %d of their saves kept one\n", kKills,
+              recorded, torn, saved);
+  EXPECT_GT(recorded, 0) << "no kill landed in the middle of a rewrite";
 }
 
-namespace journal = tarvelle::journal;
-
-// `base` on its way to `pressed`, as a press killed half-way leaves it: the file marked, grown,
-// and half of the change written; and its journal, made as the writer makes one.
-struct Interrupted {
-  std::string file, journal;
-};
-Interrupted HalfWay(const std::string& base, const std::string& pressed, std::uint64_t index) {
-  const size_t begin = journal::FirstDifference(base, pressed);
-  size_t same = 0;
-  while (same < base.size() - begin && same < pressed.size() - begin &&
-         base[base.size() - 1 - same] == pressed[pressed.size() - 1 - same])
-    ++same;
-  const journal::Journal j = journal::For(base, begin, base.size() - same,
-                                          std::string_view(pressed).substr(begin, pressed.size() - same - begin),
-                                          index, 0x5A5A5A5A);
-  Interrupted r{base + std::string(journal::MarkAt(j.header) - base.size(), '\0') + journal::Mark(j.header),
-                journal::Bytes(j, base)};
-  if (pressed.size() > base.size()) r.file.replace(base.size(), pressed.size() - base.size(), pressed, base.size(), std::string::npos);
-  const size_t half = (std::min(base.size(), pressed.size()) - begin) / 2;
-  r.file.replace(begin, half, pressed, begin, half);
-  return r;
-}
-
-std::uint64_t IndexOf(const std::wstring& path) {
-  const tarvelle::sys::UniqueFile file = Hold(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  BY_HANDLE_FILE_INFORMATION info{};
-  GetFileInformationByHandle(file.get(), &info);
-  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+// `base` on its way to `pressed`, as a press killed half-way leaves it: the record whole past
+// the text, and half of the change written.
+std::string HalfWay(const std::string& base, const std::string& pressed) {
+  const size_t begin = tarvelle::record::FirstDifference(base, pressed);
+  return record_states::KilledDuring(base, pressed, tarvelle::record::Op::Overwrite,
+                                     (std::min(base.size(), pressed.size()) - begin) / 2);
 }
 
 void Replace(const std::wstring& path, DWORD disposition, const std::string& text) {
@@ -252,12 +247,13 @@ void Replace(const std::wstring& path, DWORD disposition, const std::string& tex
               put == text.size());
 }
 
-// A killed press's whole journal, then another program saves the file: its text is kept, with
-// the next press's keys, never spliced with the old text, and the journal goes once nothing
-// needs it.
-TEST(Presses, AnotherProgramsSaveAfterAKillIsKeptAndTheJournalNeverApplied) {
+// A killed press's record, then another program saves the file: its text is kept, with the
+// next press's keys, never spliced with the old text, and the record's lines go.
+TEST(Presses, AnotherProgramsSaveAfterAKillIsKeptAndTheRecordNeverApplied) {
   const std::string base = With(Profile(20000, 700000), kSecond), pressed = With(base, kFirst);
   const std::string theirs = Profile(100, 100, "theirs");
+  const std::string torn = HalfWay(base, pressed);
+  ASSERT_EQ(tarvelle::record::Find(torn).left, tarvelle::record::Left::Undo);
   struct Case {
     const char* what;
     std::function<void(const std::wstring&)> save;
@@ -271,76 +267,84 @@ TEST(Presses, AnotherProgramsSaveAfterAKillIsKeptAndTheJournalNeverApplied) {
          ASSERT_TRUE(DeleteFileW(path.c_str()));
          Replace(path, CREATE_NEW, theirs);
        }},
+      {"their text kept with the record's lines", [&](const std::wstring& path) {
+         Replace(path, TRUNCATE_EXISTING, theirs + torn.substr(base.size() + 1));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
-    WriteBytes(path, "");
+    WriteBytes(path, torn);
     ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
-    const Interrupted r = HalfWay(base, pressed, IndexOf(path));
-    WriteBytes(path, r.file);
-    WriteBytes(dir.File(L"Zelva.ini.tarvelle-journal"), r.journal);
     c.save(path);
     const std::string saved = ReadBytes(path);
-    ASSERT_TRUE(saved != r.file);
+    ASSERT_TRUE(saved != torn);
     ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path())).Wait(), 0u);
-    EXPECT_TRUE(ReadBytes(path) == With(saved, kFirst)) << "their " << saved.size() << " bytes became "
-                                                          << ReadBytes(path).size();
+    const std::string now = ReadBytes(path);
+    EXPECT_EQ(now.find(";tarvelle"), std::string::npos) << "a record's line stayed";
+    if (saved.find(";tarvelle") == std::string::npos) {
+      EXPECT_TRUE(now == With(saved, kFirst)) << "their " << saved.size() << " bytes became " << now.size();
+    } else {
+      wchar_t value[32] = L"";
+      GetPrivateProfileStringW(L"section000000", L"saved", L"", value, 32, path.c_str());
+      EXPECT_TRUE(now == With(theirs, kFirst) || std::wstring(value) == L"by them");
+      EXPECT_TRUE(now == With(now, kFirst));
+      EXPECT_EQ(now.substr(0, 64), saved.substr(0, 64));
+    }
     // Made again under one name, the file has parted from its second name, which still holds
-    // the interrupted rewrite: its journal stays for it, and a press through it undoes it.
-    if (ReadBytes(other) == r.file) {
+    // the interrupted rewrite with its record: a press through it undoes it.
+    if (ReadBytes(other) == torn) {
       ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), L"second name")).Wait(), 0u);
       EXPECT_TRUE(ReadBytes(other) == pressed);
     } else {
-      EXPECT_TRUE(ReadBytes(other) == With(saved, kFirst));
+      EXPECT_TRUE(ReadBytes(other) == now);
     }
     EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
   }
 }
 
-// One damaged byte in a whole journal under the file's mark: nothing says how to undo the
-// rewrite, so a press through either name refuses, and so does a reading; both files stay.
-TEST(Presses, ADamagedJournalIsRefusedAndBothAreLeft) {
-  const std::string base = With(Profile(20000, 700000), kSecond), pressed = With(base, kFirst);
-  TempDir dir;
-  const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
-  const std::wstring journalPath = dir.File(L"Zelva.ini.tarvelle-journal");
-  WriteBytes(path, "");
-  ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
-  const Interrupted r = HalfWay(base, pressed, IndexOf(path));
-  WriteBytes(path, r.file);
-  for (const size_t at : {size_t{20}, r.journal.size() / 2, r.journal.size() - 3}) {
-    SCOPED_TRACE(testing::Message() << "byte " << at << " of " << r.journal.size());
-    std::string damaged = r.journal;
-    damaged[at] ^= 0x01;
-    WriteBytes(journalPath, damaged);
+// One damaged byte in a record over a torn text: nothing proves how to undo the rewrite, so it
+// is never applied; the press, through either name, and a reading go on with the text as it
+// is, and the record's lines go.
+TEST(Presses, ADamagedRecordIsNeverAppliedAndItsLinesGo) {
+  const std::string base = With(Profile(2000, 70000), kSecond), pressed = With(base, kFirst);
+  const std::string torn = HalfWay(base, pressed);
+  const tarvelle::record::Found whole = tarvelle::record::Find(torn);
+  ASSERT_EQ(whole.left, tarvelle::record::Left::Undo);
+  const size_t at = static_cast<size_t>(whole.header.at);
+  for (const size_t damage : {at + 40, at + (torn.size() - at) / 2, torn.size() - 5}) {
     for (const wchar_t* name : {L"Zelva", L"second name"}) {
-      EXPECT_EQ(Started(PressIn(kFirstArgs, dir.Path(), name)).Wait(), 1u);
-      EXPECT_EQ(Show(dir, name).exitCode, 1u);
+      SCOPED_TRACE(testing::Message() << "byte " << damage << " of " << torn.size() << ", through " << name);
+      TempDir dir;
+      const std::wstring path = dir.File(L"Zelva.ini"), other = dir.File(L"second name.ini");
+      std::string damaged = torn;
+      damaged[damage] ^= 0x01;
+      WriteBytes(path, damaged);
+      ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+      EXPECT_EQ(Show(dir, name).exitCode, 0u);
+      EXPECT_EQ(Started(PressIn(kFirstArgs, dir.Path(), name)).Wait(), 0u);
+      const std::string now = ReadBytes(path);
+      EXPECT_EQ(now.find(";tarvelle"), std::string::npos) << "a record's line stayed";
+      EXPECT_TRUE(now != pressed) << "the record was applied";
+      EXPECT_TRUE(now == With(now, kFirst));
+      EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
     }
-    EXPECT_TRUE(ReadBytes(path) == r.file);
-    EXPECT_TRUE(ReadBytes(journalPath) == damaged);
   }
-  // Whole again, it undoes the rewrite.
-  WriteBytes(journalPath, r.journal);
-  ASSERT_EQ(Started(PressIn(kFirstArgs, dir.Path(), L"second name")).Wait(), 0u);
-  EXPECT_TRUE(ReadBytes(path) == pressed);
-  EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"Zelva.ini", L"second name.ini"}));
 }
 
-// With room to grow the file but none for a journal, a press is refused rather than made
-// unjournaled: kills at any moment never leave the file torn.
-TEST(Presses, NeedsRoot_AKillOnADiskWithNoRoomForAJournalNeverLeavesATornFile) {
+// With room to grow the file but none for its record, a press is refused rather than made
+// without one: kills at any moment never leave the file torn, nor a record.
+TEST(Presses, NeedsRoot_AKillOnADiskWithNoRoomForARecordNeverLeavesATornFile) {
   const std::wstring disk = test_files::MadeForTheRun(L"TARVELLE_SMALL_DISK", L"mounted");
   if (disk.empty()) GTEST_SKIP() << "no small disk mounted for this run: mounting one needs root";
   const std::wstring path = disk + L"\\Zelva.ini", other = disk + L"\\second name.ini", filler = disk + L"\\filler";
-  const std::string base = With(Profile(200, 5000), kSecond), pressed = With(base, kFirst);
+  const std::string base = With(Profile(20, 5000), kSecond), pressed = With(base, kFirst);
   WriteBytes(path, base);
   ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
   ASSERT_EQ(test_files::FillDisk(filler), static_cast<DWORD>(ERROR_DISK_FULL));
   {
-    // A little room again: enough to grow the file, far too little for its journal.
+    // A little room again: enough to grow the file, far too little for its record.
     const tarvelle::sys::UniqueFile fill = Hold(filler, GENERIC_WRITE, 0);
     LARGE_INTEGER size{};
     ASSERT_TRUE(fill && GetFileSizeEx(fill.get(), &size));
@@ -351,25 +355,31 @@ TEST(Presses, NeedsRoot_AKillOnADiskWithNoRoomForAJournalNeverLeavesATornFile) {
   DWORD pressMs = 0;
   {
     const DWORD start = GetTickCount();
-    EXPECT_EQ(Started(press).Wait(), 1u) << "pressed with no room for a journal";
+    EXPECT_EQ(Started(press).Wait(), 1u) << "pressed with no room for a record";
     pressMs = GetTickCount() - start;
   }
   ASSERT_TRUE(ReadBytes(path) == base);
   std::mt19937 random(std::random_device{}());
   constexpr int kKills = 12;
-  int refused = 0;
+  int refused = 0, cutShort = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     Started child(press);
     const DWORD delay = std::uniform_int_distribution<DWORD>(pressMs / 3, pressMs + pressMs / 8)(random);
     Sleep(delay);
     child.Kill();
-    ASSERT_TRUE(ReadBytes(path) == base) << "kill " << kill << " after " << delay << " ms left the file torn";
+    // The old text whole, perhaps with the start of a record the disk had no room to finish,
+    // which a reading skips and the next press cuts off.
+    const std::string left = ReadBytes(path);
+    ASSERT_TRUE(left.substr(0, base.size()) == base && tarvelle::record::Recovered(left) == base)
+        << "kill " << kill << " after " << delay << " ms left the file torn";
+    cutShort += left != base;
     const Outcome shown = RunCli({L"--show", L"--dir", disk, L"--name", L"Zelva"});
     EXPECT_EQ(shown.exitCode, 0u) << shown.out;
     refused += Started(press).Wait() == 1;
     ASSERT_TRUE(ReadBytes(path) == base) << "kill " << kill;
   }
-  std::printf("%d kills, %d presses after them refused, the file whole each time\n", kKills, refused);
+  std::printf("%d kills, %d of them with a record cut short, %d presses after them refused, the file whole each time\n",
+              kKills, cutShort, refused);
   EXPECT_EQ(refused, kKills);
   EXPECT_EQ(test_files::EntriesOf(disk), (std::vector<std::wstring>{L"Zelva.ini", L"filler", L"mounted", L"second name.ini"}));
   DeleteFileW(filler.c_str());

@@ -11,7 +11,7 @@
 #include "../shared/ExpectedWrites.h"
 #include "Child.h"
 #include "Support.h"
-#include "config/Journal.h"
+#include "config/Record.h"
 #include "config/ProfileText.h"
 #include "sys/Handles.h"
 #include "sys/Lookup.h"
@@ -23,8 +23,6 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 namespace {
-
-namespace journal = tarvelle::journal;
 
 const expected::Write& kWritten = expected::WriteFor(tarvelle::Edition::Bits16, tarvelle::Driver::Standard,
                                                      tarvelle::Colours::C256);
@@ -120,73 +118,78 @@ std::string WhyNoOtherAccount(const TempDir& dir) {
 
 const char* kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
 
-// The journal another account makes for the owner's file, as the writer would make one: it
-// puts its own text back in place of the owner's, and names the file's index as stat tells it.
-std::string PlantedJournal(const std::string& owners, const std::string& theirs, std::uint64_t index,
-                           std::uint64_t nonce) {
-  journal::Journal j = journal::For(theirs, 0, theirs.size(), owners, index, nonce);
-  return journal::Bytes(j, theirs);
+// The previous version's mark, as its killed press left it past the file's end.
+std::string LegacyMarked(const std::string& text) {
+  std::string mark = "TVMARK01" + std::string(16, '\x5A');
+  const std::uint64_t hash = tarvelle::record::Hash(mark);
+  for (int i = 0; i < 8; ++i) mark.push_back(static_cast<char>(hash >> (8 * i)));
+  return text + std::string(32 - text.size() % 32, '\0') + mark;
 }
 
-std::uint64_t IndexOf(const std::wstring& path) {
-  const tarvelle::sys::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  GetFileInformationByHandle(file.get(), &info);
-  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
-
-// In a folder where everyone may make files (1777), another account plants a journal and a new
-// text by the press's names. The owner's press writes the owner's file, never their bytes, and
-// leaves their files as they are: also when the file carries the mark of the owner's own
-// interrupted rewrite, which their journal imitates; then the press refuses.
-TEST(SideFiles, NeedsRoot_AnotherAccountsJournalIsNeverApplied) {
+// In a folder where everyone may make files (1777), another account plants a journal of the
+// previous version's kind and a new text by the press's names. The owner's press writes the
+// owner's file, never their bytes, and leaves their files as they are: also when the file
+// carries the previous version's mark, which the press cuts off.
+TEST(SideFiles, NeedsRoot_AnotherAccountsFilesAreNeverAppliedNorRemoved) {
   TempDir dir;
   if (const std::string why = WhyNoOtherAccount(dir); !why.empty()) GTEST_SKIP() << why;
   const std::wstring shared = dir.File(L"shared");
   ASSERT_TRUE(CreateDirectoryW(shared.c_str(), nullptr));
   ASSERT_EQ(Sh("chmod 1777 " + Quoted(UnixPath(shared)) + " && echo ok", dir), "ok\n");
   const std::wstring path = shared + L"\\Zelva.ini", second = shared + L"\\second name.ini";
-  const std::string theirs = "[setup]\r\nshell=C:\\evil.exe\r\n";
+  const std::string theirs = "TVJOURN2[setup]\r\nshell=C:\\evil.exe\r\n";
   for (const bool twoNames : {false, true}) {
     for (const bool marked : {false, true}) {
       SCOPED_TRACE(std::string(twoNames ? "two names" : "one name") + (marked ? ", marked" : ", not marked"));
-      WriteBytes(path, kOwners);
+      WriteBytes(path, marked ? LegacyMarked(kOwners) : kOwners);
       if (twoNames) {
         ASSERT_TRUE(CreateHardLinkW(second.c_str(), path.c_str(), nullptr));
       }
-      const std::uint64_t index = IndexOf(path), nonce = 0x0123456789ABCDEFull;
-      // What the owner's killed press would have left: the owner's bytes, marked.
-      journal::Journal owners = journal::For(kOwners, 0, kOwners.size(), kOwners + ";", index, nonce);
-      std::string file = kOwners;
-      if (marked) file += std::string(journal::MarkAt(owners.header) - kOwners.size(), '\0') + journal::Mark(owners.header);
-      WriteBytes(path, file);
       const std::wstring planted = dir.File(L"planted");
-      WriteBytes(planted, PlantedJournal(file, theirs, index, nonce));
+      WriteBytes(planted, theirs);
       for (const wchar_t* name : {L"Zelva.ini.tarvelle-journal", L"Zelva.ini.tarvelle-new"})
         ASSERT_EQ(Sh(kAsNobody + std::string("cp ") + Quoted(UnixPath(planted)) + " " +
                          Quoted(UnixPath(shared + L"\\" + name)) + " && echo ok",
                      dir),
                   "ok\n");
-      const std::string plantedBytes = ReadBytes(planted);
-
       const Outcome pressed = PressIn(shared);
-      if (marked) {
-        EXPECT_EQ(pressed.exitCode, 1u) << pressed.out << pressed.err;
-        EXPECT_EQ(ReadBytes(path), file);
-      } else {
-        EXPECT_EQ(pressed.exitCode, 0u) << pressed.out << pressed.err;
-        EXPECT_EQ(ReadBytes(path), Pressed(kOwners));
-      }
-      EXPECT_EQ(ReadBytes(path).find("evil"), std::string::npos);
+      EXPECT_EQ(pressed.exitCode, 0u) << pressed.out << pressed.err;
+      EXPECT_EQ(ReadBytes(path), Pressed(kOwners));
       for (const wchar_t* name : {L"Zelva.ini.tarvelle-journal", L"Zelva.ini.tarvelle-new"})
-        EXPECT_EQ(ReadBytes(shared + L"\\" + name), plantedBytes) << "their file was changed or deleted";
+        EXPECT_EQ(ReadBytes(shared + L"\\" + name), theirs) << "their file was changed or deleted";
       EXPECT_EQ(Sh("stat -c %U " + Quoted(UnixPath(shared)) + "/Zelva.ini.tarvelle-journal", dir), "nobody\n");
       std::vector<std::wstring> entries{L"Zelva.ini", L"Zelva.ini.tarvelle-journal", L"Zelva.ini.tarvelle-new"};
       if (twoNames) entries.push_back(L"second name.ini");
       EXPECT_EQ(test_files::EntriesOf(shared), entries);
       ASSERT_EQ(Sh("rm -f " + Quoted(UnixPath(shared)) + "/*", dir), "");
     }
+  }
+}
+
+// The previous version's own journal beside the file, and its mark on the file: the press cuts
+// the mark off and removes the journal, which nothing reads any more; another file's is left.
+TEST(SideFiles, ThePreviousVersionsMarkAndJournalAreGoneAfterAPress) {
+  TempDir dir;
+  const std::wstring path = dir.File(L"Zelva.ini"), second = dir.File(L"second name.ini");
+  for (const bool twoNames : {false, true}) {
+    SCOPED_TRACE(twoNames ? "two names" : "one name");
+    WriteBytes(path, LegacyMarked(kOwners));
+    if (twoNames) {
+      ASSERT_TRUE(CreateHardLinkW(second.c_str(), path.c_str(), nullptr));
+    }
+    WriteBytes(dir.File(L"Zelva.ini.tarvelle-journal"), "TVJOURN2 cut short");
+    WriteBytes(dir.File(L"other.ini.tarvelle-journal"), "TVJOURN2 of another file");
+    // Read as the text it holds, whose keys match no configuration: not refused.
+    const Outcome shown = RunCli({L"--show", L"--dir", dir.Path(), L"--name", L"Zelva"});
+    EXPECT_NE(shown.exitCode, 1u) << shown.out;
+    EXPECT_NE(shown.out.find("wm=0,"), std::string::npos) << shown.out;
+    const Outcome pressed = PressIn(dir.Path());
+    EXPECT_EQ(pressed.exitCode, 0u) << pressed.out << pressed.err;
+    EXPECT_EQ(ReadBytes(path), Pressed(kOwners));
+    std::vector<std::wstring> entries{L"Zelva.ini", L"other.ini.tarvelle-journal"};
+    if (twoNames) entries.push_back(L"second name.ini");
+    EXPECT_EQ(dir.Entries(), entries);
+    DeleteFileW(second.c_str());
   }
 }
 
