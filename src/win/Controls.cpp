@@ -233,6 +233,12 @@ LRESULT CALLBACK TImage::Proc(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->Paint(paint.get());
     return 0;
   }
+  // Drawn into another's device context, for PrintWindow and those that picture windows.
+  if (message == WM_PRINTCLIENT) {
+    if (auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+      self->Paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
