@@ -220,7 +220,7 @@ void TImage::Paint(HDC dc) {
   if (w == size_.cx && h == size_.cy) {
     BitBlt(dc, x, y, w, h, source.get(), 0, 0, SRCCOPY);
   } else {
-    // Only if the picture for this dpi could not be made, memory short.
+    // Only when the picture for this dpi could not be made, with memory short.
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     StretchBlt(dc, x, y, w, h, source.get(), 0, 0, size_.cx, size_.cy, SRCCOPY);

@@ -111,7 +111,7 @@ class TImage : public TControl {
   UniqueBitmap bitmap_;  // as drawn at 96 dpi
   SIZE size_{};
   bool centred_ = false;
-  UniqueBitmap scaled_;  // made for scaledDpi_ on first paint there
+  UniqueBitmap scaled_;  // made for scaledDpi_, on the first paint at it
   UINT scaledDpi_ = 0;
 };
 

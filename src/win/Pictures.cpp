@@ -83,7 +83,8 @@ UniqueBitmap PictureAt(int picture, HBITMAP at96, UINT dpi) {
   if (!at96 || !GetObjectW(at96, sizeof info, &info)) return nullptr;
   const int width = Scale(info.bmWidth, dpi), height = Scale(info.bmHeight, dpi);
   try {
-    // The first rendered at this scaling or above, the largest past them all, the 96-dpi one below 96.
+    // The first rendered at this scaling or above, the largest past them all; at 96 dpi or below,
+    // and should a resource not decode, the 96-dpi bitmap.
     const Rendered* chosen = nullptr;
     for (const Rendered& r : kRendered) {
       if (r.picture != picture || dpi <= 96) continue;
