@@ -69,7 +69,7 @@ tarvelle_top_headers(tarvelle_forms Unit1.h Unit2.h Unit3.h Program.h)
 target_link_libraries(tarvelle_forms PUBLIC tarvelle_win tarvelle_profile)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
-file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.ico)
+file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.png res/*.ico)
 list(APPEND RESOURCE_DEPENDS ${MANIFEST_DIR}/Tarvelle.manifest)
 # The script's headers and pictures come from its target's include folders, the manifest from here.
 set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${RESOURCE_DEPENDS}"

@@ -6,6 +6,7 @@
 #include "win/Classes.h"
 #include "win/Dpi.h"
 #include "win/Form.h"
+#include "win/Pictures.h"
 
 namespace win {
 namespace {
@@ -184,6 +185,7 @@ LRESULT CALLBACK TPanel::Proc(HWND window, UINT message, WPARAM wParam, LPARAM l
 void TImage::Attach(HWND handle, TControl* parent, const LayoutItem& item) {
   TControl::Attach(handle, parent, item);
   centred_ = (item.flags & Centred) != 0;
+  picture_ = item.picture;
   bitmap_.reset(static_cast<HBITMAP>(
       LoadImageW(Instance(), MAKEINTRESOURCEW(item.picture), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   BITMAP info{};
@@ -206,10 +208,19 @@ void TImage::Paint(HDC dc) {
   const int y = centred_ ? (box.bottom - h) / 2 : 0;
   UniqueDC source(CreateCompatibleDC(dc));
   if (!source) return;
+  if (w != size_.cx || h != size_.cy) {
+    if (scaledDpi_ != dpi) scaled_ = PictureAt(picture_, bitmap_.get(), dpi), scaledDpi_ = dpi;
+    if (scaled_) {
+      SelectedObject selected(source.get(), scaled_.get());
+      BitBlt(dc, x, y, w, h, source.get(), 0, 0, SRCCOPY);
+      return;
+    }
+  }
   SelectedObject selected(source.get(), bitmap_.get());
   if (w == size_.cx && h == size_.cy) {
     BitBlt(dc, x, y, w, h, source.get(), 0, 0, SRCCOPY);
   } else {
+    // Only when the picture for this dpi could not be made, with memory short.
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     StretchBlt(dc, x, y, w, h, source.get(), 0, 0, size_.cx, size_.cy, SRCCOPY);
@@ -220,6 +231,12 @@ LRESULT CALLBACK TImage::Proc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (message == WM_PAINT) {
     PaintDC paint(window);
     if (auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->Paint(paint.get());
+    return 0;
+  }
+  // Drawn into another's device context, for PrintWindow and those that picture windows.
+  if (message == WM_PRINTCLIENT) {
+    if (auto* self = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+      self->Paint(reinterpret_cast<HDC>(wParam));
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

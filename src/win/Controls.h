@@ -107,9 +107,12 @@ class TImage : public TControl {
 
  private:
   void Paint(HDC dc);
-  UniqueBitmap bitmap_;
+  int picture_ = 0;
+  UniqueBitmap bitmap_;  // as drawn at 96 dpi
   SIZE size_{};
   bool centred_ = false;
+  UniqueBitmap scaled_;  // made for scaledDpi_, on the first paint at it
+  UINT scaledDpi_ = 0;
 };
 
 // What the control of a layout item is made as.
