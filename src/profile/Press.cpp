@@ -1,75 +1,101 @@
 // The press: the steps by which one press reads a profile file and commits its edit, what each
-// step guarantees, and the rules a change here must keep. A step answers with one Step.
+// step guarantees, and the rules a change here must keep. Every call it makes to the file
+// system goes through files:: (Files.h, Durable.h), the turns through PressLock.h, its new text
+// through NewText.h and the in-place rewrite through Rewrite.h.
 //
+// One deadline (Deadline.h, a few seconds from the press's start) holds every wait and every
+// try again: a turn another press holds, a writer that holds off the commit, a rename a scanner
+// holds off, a start again after another program changed the file. Past it the press fails with
+// the step it was at, and the file is as it was. A failure raises files::FileFault with its step
+// and the system's error; the accessor passes both on in the platform's exception.
+//
+// A file that is there:
 //  1. Look. The name is opened only to be looked at: what it names must be a plain file on a
-//     disk, not read-only. No file: the press makes one (PressNew, below).
-//  2. Lock. The file is opened by the name, for reading and writing, with other writers kept
-//     out (FILE_SHARE_READ) unless a program already holds it open for writing (`shared`), and
-//     its turn is taken: a lock on a byte far past its end (PressLock.h), waited for a few
-//     seconds at most. The name must still name the locked file, or the press starts again:
-//     a press that renamed over it meanwhile has replaced the file this one was waiting for.
-//     What the name reaches is resolved here, once, into a Target: the held file, where it
-//     really is (its side files go beside that), and what it is.
+//     disk, not read-only. No file: the press makes one (below).
+//  2. Take the turn. The file is opened by the name, for reading and writing, other writers let
+//     in, and its turn taken: a lock on a byte far past its end (PressLock.h). The name must
+//     still name the locked file, or the press starts again: a press that renamed over it
+//     meanwhile has replaced the file this one was waiting for. What the name reaches is
+//     resolved here, once, into a Target: the held file, where it really is (its side files go
+//     beside that), and whether it may be renamed over.
 //  3. Clear leftovers. What a killed press left beside the file is cleared by the holder of the
-//     turn and no one else: its new text deleted, its interrupted rewrite undone.
-//  4. Read, with writers out. The whole file through the held handle; a short read or a size
-//     that moves means a writer is at work, and the press starts again.
+//     turn and no one else: its new text swept (NewText::Sweep), its interrupted rewrite undone.
+//  4. Read, writers let in. The whole file through the held handle, and its stamp (Files.h): a
+//     short read or a size that moves means a writer is at work, and the press starts again.
 //  5. Edit, in memory, once: all the keys land together or none does.
-//  6. Commit, by rename: a plain file of one name, in a folder where a file may be made, is
-//     replaced by a flushed new text in one rename. Writers stay out until the file is closed
-//     for the rename, and the rename follows at once; the platforms refuse a rename over a file
-//     someone holds open, so a writer that came in between stops it, and the press then takes
-//     its turn again and compares before it tries once more.
-//     Or by journaled rewrite in place, for every other file: under a lock of the file's bytes
-//     (which Windows makes other handles' writes respect), rewritten (Rewrite.h); where another
-//     program holds it open, it is compared with what was read once the journal is written,
-//     just before its first byte changes, and again after.
-//  7. Confirm: the folder is flushed after a rename or a link, so what the press reports
-//     written is on the disk (Durable.h); an in-place rewrite flushes the file itself.
+//  6. Prepare, writers still let in: for a rename, the new text written beside the file and
+//     flushed (NewText), with the file's permissions and attributes.
+//  7. Commit, other writers kept out for that moment alone. The file is opened again by where
+//     it is, with FILE_SHARE_READ only, and its turn taken again; while another program has it
+//     open for writing, that is refused, and waited for (a save takes milliseconds). What the
+//     gap since the read could have let in is then checked: the stamp, and the bytes themselves
+//     where the stamp can't tell; a file written meanwhile makes the press start again on what
+//     it now holds, so no completed save is lost. Then:
+//     by rename, for a plain file of one name in a folder where a file may be made: the file is
+//     closed and the new text renamed over it at once. The platforms refuse a rename over a file
+//     someone holds open, so a writer that came in between stops it, and the press goes back to
+//     the start of 7; after half a second of refusals it rewrites in place instead.
+//     Or in place, for every other file: rewritten under a lock of its bytes, which Windows makes
+//     other handles' writes respect (Rewrite.h). A program that keeps the file open for writing
+//     (a holder) is let be: the file is compared with what was read once the journal is
+//     written, just before its first byte changes, and again after.
+//  8. Confirm: the folder is flushed after a rename, so what the press reports written is on
+//     the disk (Durable.h); an in-place rewrite flushes the file itself.
+//
+// A file not there yet (PressNew):
+//  1. Name it as it will be: the path made absolute, its folder followed to where it really is,
+//     so that another press making it by another spelling names it alike.
+//  2. Take the turn for making it: a lock named after that (PressLock.h NewFileLock).
+//  3. Look again: a file there by now is pressed as one that was (the press starts again).
+//  4. Sweep a killed press's new text beside it.
+//  5. Edit the empty text, and write and flush it as the new text beside it.
+//  6. Commit: the file's name given to the new text in one call that fails if any name is there
+//     by then, a link included: a hard link, or where the volume has none, a rename that
+//     replaces nothing. A name there after all is opened as the platform's writer opens it (a
+//     link to a file not there yet gets that file) and the press starts again through it.
+//  7. Confirm: the folder is flushed; the side name is removed.
 //
 // Rules a change must not break, and the tests that hold them:
-//  - One press, one change; a failed press leaves the file as it was (tests/win IniFileTest,
-//    tests/e2e FaultTest).
+//  - One press, one change; a failed press leaves the file as it was and says which step failed
+//    (tests/win IniFileTest, tests/cli CliFailureTest, tests/e2e FaultTest).
 //  - Presses of one file take turns whatever name reaches it (tests/cli TurnsTest
 //    TwoPressesThroughTwoNamesOfOneFileTakeTurns; tests/cli/across-prefixes); a file is made
 //    only where no name is, never over one another program has just made (IniFileTest).
-//  - Never commit an edit of a stale or short read, nor lose a completed save
-//    but for a save quicker than the one call before a rename (TurnsTest
-//    AQuickSaverLosesASaveOnlyInTheOneCallBeforeTheRename, PressTest
-//    AProgramSavingTheFileInPiecesNeverLosesItsText).
+//  - Never commit an edit of a stale or short read, nor lose a completed save but for one
+//    quicker than the one call before a rename (TurnsTest AQuickSaverLosesASaveOnlyInTheOneCall
+//    BeforeTheRename, OthersSavesTest, PressTest AProgramSavingTheFileInPiecesNeverLosesItsText).
+//  - Other writers are kept out only for the commit: a program saving through the platform's
+//    writer is refused no more than a few saves in a hundred (OthersSavesTest).
 //  - A holder's writes are kept or refused, never overwritten, where the platform enforces the
 //    bytes' lock (TurnsTest AHoldersWritesAreKeptOrRefusedNeverOverwritten).
-//  - A kill at any moment leaves the old text or the new, or a journal the next press and
-//    --show apply (PressTest AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress).
+//  - A kill at any moment leaves the old text or the new, or what the next press and --show
+//    undo (PressTest).
 //  - What is confirmed is on the disk (tests/cli/durable, a syscall trace).
 //  - A reading (--show) waits for a press under way, holds no handle while it waits, and sees
-//    an interrupted rewrite as undone (PressTest AKillDuringAnInPlaceRewriteIsUndoneByTheNextPress,
-//    IniFileTest AnInterruptedRewriteIsUndoneByTheNextPressAndReadAsUndone).
-#include "profile/IniFiles.h"
+//    an interrupted rewrite as undone (PressTest, IniFileTest).
+#include "profile/Press.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstddef>
-#include <initializer_list>
 #include <string_view>
-#include <vector>
 
 #include "config/Paths.h"
-#include "config/ProfileText.h"
+#include "profile/Deadline.h"
 #include "profile/Durable.h"
 #include "profile/Files.h"
+#include "profile/NewText.h"
 #include "profile/PressLock.h"
 #include "profile/Rewrite.h"
-#include "sys/Exception.h"
-#include "sys/Lookup.h"
 
 namespace tarvelle::profile {
 namespace {
 
 namespace paths = tarvelle::paths;
 using files::Facts;
-using files::FileFault;
+using files::Fail;
+using files::Stage;
+using tarvelle::text::Change;
 
 const DWORD kRefusedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
 // What a replaced file passes on to the new one, besides the archive flag every change sets.
@@ -77,32 +103,17 @@ const DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
                                   FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
-// A press starts again when the file changed under it, was made meanwhile, or a link got its
-// file; a few times, then it gives up rather than race another program for ever.
-const int kAttempts = 4;
 // A virus scanner, an indexer or another press opening the file holds a rename off for a
-// moment; half a second in all, then an existing file is rewritten in place instead, and a new
-// one is given up.
-const int kRenameTries = 10;
+// moment: tried again every 50 ms, half a second in all, then an existing file is rewritten in
+// place instead. A writer keeping others out holds a commit off as long as its save lasts; one
+// that shares writing and stays past this is a holder, let be.
+const DWORD kRenamePatienceMs = 500;
 const DWORD kRenamePauseMs = 50;
+const DWORD kHolderPatienceMs = 100;
+const DWORD kPollMs = 5;
 
-const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::u16string Utf16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-
-template <class Body>
-auto Translated(const wchar_t* format, const std::wstring& path, Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const FileFault&) {
-    throw sys::FormatException(format, path);
-  } catch (const std::bad_alloc&) {
-    throw sys::FormatException(format, path);
-  }
-}
-
-TIniFile::CommitHook& BeforeCommit() {
-  static TIniFile::CommitHook hook;
+CommitHook& BeforeCommit() {
+  static CommitHook hook;
   return hook;
 }
 
@@ -117,413 +128,298 @@ bool Refused(DWORD error) {
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-using tarvelle::text::Change;
-using Edit = std::function<Change(const std::string&)>;
+// What a step comes to; a failure raises FileFault instead. InPlace is the rename's alone: no
+// new file can take the old one's place, so the file is rewritten in place instead.
+enum class Step { Done, Again, InPlace };
 
-// What a step comes to. InPlace is the rename's alone: no new file can take the old one's
-// place, so the file is rewritten in place instead.
-enum class Step { Done, Again, Failed, InPlace };
-
-// What the name a press is given reaches, resolved once under the file's turn.
-struct Target {
-  sys::UniqueFile file;      // open by that name, holding the turn
+// The file by that name, with its turn.
+struct Held {
+  sys::UniqueFile file;
   bool shared = false;  // another program holds it open for writing, so writers are not kept out
   Facts facts;
-  std::wstring where;  // where the file really is: its side files go beside it
-  bool mayRename = false;
 };
 
-// Opened for editing, other writers kept out where none has it open for writing already.
-sys::UniqueFile OpenForEditing(const std::wstring& path, bool& shared) {
-  const DWORD access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
+// Other writers let in, or kept out where none has the file open for writing already; one that
+// shares writing and keeps it open past a save's moment is a holder, and the file is shared.
+sys::UniqueFile OpenForTurn(const std::wstring& path, bool keepWritersOut, bool& shared, const Deadline& deadline) {
   shared = false;
-  sys::UniqueFile file(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
-  if (file || GetLastError() != ERROR_SHARING_VIOLATION) return file;
-  shared = true;
-  // Refused even so: another press, or a program keeping writers out while it saves.
-  return sys::UniqueFile(CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+  if (!keepWritersOut) return files::OpenForEditing(path, false);
+  const DWORD start = deadline.ElapsedMs();
+  for (;;) {
+    sys::UniqueFile file = files::OpenForEditing(path, true);
+    if (file || GetLastError() != ERROR_SHARING_VIOLATION) return file;
+    // Refused even so: another press, or a program keeping writers out while it saves.
+    file = files::OpenForEditing(path, false);
+    if (!file) return file;
+    if (deadline.ElapsedMs() - start >= kHolderPatienceMs || !deadline.Pause(kPollMs)) {
+      shared = true;
+      return file;
+    }
+  }
 }
 
-// The file by that name, with its turn: Failed when it could not be had, Again when the name
-// has meanwhile lost its file or been given another.
-Step TakeTheFile(const std::wstring& path, sys::UniqueFile& file, bool& shared, Facts& facts) {
-  file = TakeTurn([&] { return OpenForEditing(path, shared); }, true);
-  if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND ? Step::Again : Step::Failed;
-  const std::optional<Facts> held = files::FactsOf(file.get());
-  if (!held || (held->attributes & kRefusedAttributes)) return Step::Failed;
+// The file by that name, with its turn: Again when the name has meanwhile lost its file or been
+// given another.
+Step TakeTheFile(const std::wstring& path, bool keepWritersOut, Held& held, const Deadline& deadline) {
+  held.file = TakeTurn([&] { return OpenForTurn(path, keepWritersOut, held.shared, deadline); }, true, deadline);
+  if (!held.file) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return Step::Again;
+    Fail(Stage::Turn);
+  }
+  const std::optional<Facts> facts = files::FactsOf(held.file.get());
+  if (!facts) Fail(Stage::Turn);
+  if (facts->attributes & kRefusedAttributes) Fail(Stage::Turn, ERROR_ACCESS_DENIED);
   const sys::UniqueFile named = files::OpenToLook(path);
   const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
-  if (!now || !(now->identity == held->identity)) return Step::Again;
-  facts = *held;
+  if (!now || !(now->identity == facts->identity)) return Step::Again;
+  held.facts = *facts;
   return Step::Done;
 }
 
-// A killed press's new text beside the file, where it is the press's own: a plain file this
-// account made, or a second name of the file itself that the press's hard link made.
-void RemoveOwnNewText(const std::wstring& where, const Facts* target) {
-  for (int number = 0; number < paths::kSideFileNames; ++number) {
-    const std::wstring side = paths::SideFilePath(where, paths::SideFile::NewText, number);
-    sys::UniqueFile own = files::OpenOwn(side, 0);
-    if (!own && target) own = files::OpenOwn(side, 0, target);
-    if (own) files::DeleteOpened(own.get());
-  }
-}
-
-// What an interrupted press left beside the file, cleared by the one that holds its lock now:
-// its rewrite undone, its new text removed. Only files of the press's own are touched; a link,
-// a folder or someone else's file by such a name stays, and the press uses another name.
-bool ClearLeftovers(const std::wstring& where, HANDLE file, const Facts& facts) {
-  RemoveOwnNewText(where, &facts);
-  return UndoInterruptedRewrite(where, file);
-}
-
-// The new text in a file of its own beside the target, made only where no such file is;
-// deleted again, through a handle on that very file, unless it became the target.
-class NewText {
- public:
-  explicit NewText(const std::wstring& target) {
-    files::Made made = files::MakeOwn(target, paths::SideFile::NewText, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
-                                      FILE_ATTRIBUTE_TEMPORARY);
-    file_ = std::move(made.file);
-    if (!file_) return;
-    path_ = std::move(made.path);
-    made_ = files::FactsOf(file_.get());
-    if (!made_) {
-      files::DeleteOpened(file_.get());
-      file_.reset();
-      path_.clear();
-    }
-  }
-  NewText(const NewText&) = delete;
-  NewText& operator=(const NewText&) = delete;
-  ~NewText() {
-    if (path_.empty()) return;
-    if (file_) {
-      files::DeleteOpened(file_.get());
-      return;
-    }
-    const sys::UniqueFile again = files::OpenOwn(path_, 0, &*made_);
-    if (again) files::DeleteOpened(again.get());
-  }
-  explicit operator bool() const { return static_cast<bool>(file_); }
-  HANDLE Handle() const { return file_.get(); }
-  const std::wstring& Path() const { return path_; }
-  // The text, in the pieces it comes in, written, flushed and closed, with the attributes it is
-  // to have: false when any of it failed.
-  bool Fill(std::initializer_list<std::string_view> pieces, DWORD attributes) {
-    bool ok = true;
-    ULONGLONG at = 0;
-    for (std::string_view piece : pieces) {
-      ok = ok && files::WriteAt(file_.get(), at, piece);
-      at += piece.size();
-    }
-    ok = ok && FlushFileBuffers(file_.get());
-    ok = file_.reset() && ok;
-    return ok && SetFileAttributesW(path_.c_str(), attributes);
-  }
-  void Keep() { path_.clear(); }
-
- private:
-  std::wstring path_;
-  sys::UniqueFile file_;
-  std::optional<Facts> made_;
+// What the name a press is given reaches, resolved once under the file's turn, and what was read.
+struct Target {
+  Held held;
+  std::wstring where;  // where the file really is: its side files go beside it
+  bool mayRename = false;
+  std::string content;
+  files::Stamp stamp;
 };
 
-// The new text, opened beforehand, renamed over the target in one call to the system, so that
-// the moment between closing the target and its replacement is as short as the platform makes
-// it: MoveFileExW would first open and look at both names again. Where the system has no such
-// call (Windows XP), MoveFileExW does it.
-class Renaming {
-  // As the system lays them out from Windows Vista on; this build targets older ones too.
-  struct RenameInfo {
-    BOOLEAN replaceIfExists;
-    HANDLE rootDirectory;
-    DWORD fileNameLength;
-    WCHAR fileName[1];
-  };
-  static constexpr int kFileRenameInfo = 3;
-  using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-
- public:
-  Renaming(const std::wstring& from, const std::wstring& to) : from_(from), to_(to) {
-    static const SetInfoFn setInfo = sys::Lookup<SetInfoFn>(L"kernel32.dll", "SetFileInformationByHandle");
-    setInfo_ = setInfo;
-    if (!setInfo_) return;
-    file_.reset(CreateFileW(from.c_str(), GENERIC_WRITE | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    // The system's own name of the target: \??\C:\... or \??\UNC\server\share\...
-    const std::wstring nt = to.rfind(L"\\\\", 0) == 0 ? L"\\??\\UNC\\" + to.substr(2) : L"\\??\\" + to;
-    info_.assign(offsetof(RenameInfo, fileName) + (nt.size() + 1) * sizeof(wchar_t), 0);
-    auto* info = reinterpret_cast<RenameInfo*>(info_.data());
-    info->replaceIfExists = TRUE;
-    info->fileNameLength = static_cast<DWORD>(nt.size() * sizeof(wchar_t));
-    std::copy(nt.begin(), nt.end(), info->fileName);
-  }
-  // False with the system's error when it was refused.
-  bool Rename() {
-    if (!file_) return MoveFileExW(from_.c_str(), to_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!setInfo_(file_.get(), kFileRenameInfo, info_.data(), static_cast<DWORD>(info_.size()))) return false;
-    // What MOVEFILE_WRITE_THROUGH would do: the file under its new name flushed.
-    FlushFileBuffers(file_.get());
-    return true;
-  }
-
- private:
-  std::wstring from_, to_;
-  SetInfoFn setInfo_ = nullptr;
-  sys::UniqueFile file_;
-  std::vector<BYTE> info_;
-};
+// The file taken again for its commit, writers out: Done when it holds what was read.
+Step TakeForCommit(Target& target, const Deadline& deadline) {
+  target.held.file.reset();
+  Held again;
+  if (const Step taken = TakeTheFile(target.where, true, again, deadline); taken != Step::Done) return taken;
+  const std::optional<files::Stamp> now = files::StampOf(again.file.get());
+  if (!now || !(now->facts.identity == target.stamp.facts.identity)) return Step::Again;
+  if (!files::SurelyUnchanged(target.stamp, *now) && !files::Holds(again.file.get(), target.content))
+    return Step::Again;
+  target.held = std::move(again);
+  return Step::Done;
+}
 
 // The new text renamed over the target: a kill or a full disk at any moment leaves the old
-// file or the new one, whole. Writers were kept out from the reading to here, so nothing is
-// compared again before the rename; the file is closed just before it, which a rename over
-// an open file needs, and the rename follows at once.
-Step ReplaceByRename(Target& target, const std::string& content, const Change& change) {
+// file or the new one, whole.
+Step ReplaceByRename(Target& target, const Change& change, const Deadline& deadline) {
   NewText text(target.where);
   // No file may be made here (a folder where only the file may be written, a name too long
   // for the system): the file itself may still be written.
   if (!text) return Step::InPlace;
   // Renamed, the new file must be the same to whoever owns or may use the old one; where it
   // can't be, the old one is rewritten instead.
-  const files::Security wanted(target.file.get());
+  const files::Security wanted(target.held.file.get());
   if (!wanted.SameAs(files::Security(text.Handle())) &&
       !(wanted.ApplyTo(text.Handle()) && wanted.SameAs(files::Security(text.Handle()))))
     return Step::InPlace;
   // Written from the text read and the change, in place of a second copy of a large file.
-  const std::string_view old = content;
-  if (!text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
-                 (target.facts.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE))
-    return Step::Failed;
-  Renaming renaming(text.Path(), target.where);
-  for (int attempt = 1;; ++attempt) {
-    target.file.reset();
+  const std::string_view old = target.content;
+  text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
+            (target.held.facts.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE);
+  // Opened before the turn is let go, so that no other press takes it for a killed one's.
+  files::Renaming renaming(text.Path(), target.where);
+  const DWORD start = deadline.ElapsedMs();
+  for (;;) {
+    if (const Step taken = TakeForCommit(target, deadline); taken != Step::Done) return taken;
+    if (target.held.shared) return Step::InPlace;
+    target.held.file.reset();
     if (renaming.Rename()) {
       text.Keep();
       files::FlushFolderOf(target.where);
       return Step::Done;
     }
-    if (!Refused(GetLastError())) return Step::Failed;
+    if (!Refused(GetLastError())) Fail(Stage::Replace);
     // Someone opened the file in that moment: another press, which may commit first, or a
-    // program that may have written. Once the turn is this press's again, the file must
-    // still be the one read, holding what was read.
-    Sleep(kRenamePauseMs);
-    Facts now;
-    const Step taken = TakeTheFile(target.where, target.file, target.shared, now);
-    if (taken != Step::Done) return taken;
-    if (!(now.identity == target.facts.identity) || !files::Holds(target.file.get(), content)) return Step::Again;
-    if (target.shared || attempt == kRenameTries) return Step::InPlace;
-  }
-}
-
-// Something is by that name after all: a file another program has just made, or a link to a
-// file that is not there yet, which gets it made as the platform's writer would. Either way
-// the press goes on through the file that is there; a link into a missing folder stays as it is.
-Step ThereAfterAll(const std::wstring& path) {
-  const sys::UniqueFile made(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  return made ? Step::Again : Step::Failed;
-}
-
-// A file that was not there is made whole under its name in one step that fails if any name is
-// there by then, a link included: a hard link to the new text, or where the volume has none,
-// a rename that replaces nothing.
-Step PressNew(const std::wstring& path, const Edit& edit) {
-  // Where the file will be, named as another press making it by another spelling names it, so
-  // both take the same lock, and this one's new text is where that one looks for leftovers.
-  const std::wstring full = files::FullPath(path);
-  const std::wstring where = FinalPathsFail() ? full : files::FinalPathOfNew(full);
-  const NewFileLock lock(where);
-  if (!lock.Held()) return Step::Failed;
-  if (files::OpenToLook(path)) return Step::Again;
-  if (GetLastError() != ERROR_FILE_NOT_FOUND) return Step::Failed;
-  RemoveOwnNewText(where, nullptr);
-  const std::string text = edit(std::string()).text;
-  if (BeforeCommit()) BeforeCommit()(path);
-  NewText made(where);
-  if (!made || !made.Fill({text}, FILE_ATTRIBUTE_ARCHIVE)) return Step::Failed;
-  const auto confirmed = [&] {
-    files::FlushFolderOf(where);
-    return Step::Done;
-  };
-  for (int attempt = 1;; ++attempt) {
-    if (CreateHardLinkW(where.c_str(), made.Path().c_str(), nullptr)) return confirmed();
-    const DWORD error = GetLastError();
-    if (NameTaken(error)) return ThereAfterAll(path);
-    if (!Refused(error) || attempt == kRenameTries) break;
-    Sleep(kRenamePauseMs);
-  }
-  for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(made.Path().c_str(), where.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      made.Keep();
-      return confirmed();
-    }
-    const DWORD error = GetLastError();
-    if (NameTaken(error)) return ThereAfterAll(path);
-    if (!Refused(error) || attempt == kRenameTries) return Step::Failed;
-    Sleep(kRenamePauseMs);
+    // program that may have written, which the next check finds.
+    if (deadline.ElapsedMs() - start >= kRenamePatienceMs || !deadline.Pause(kRenamePauseMs))
+      return TakeForCommit(target, deadline) == Step::Done ? Step::InPlace : Step::Again;
   }
 }
 
 // A changed file is marked for backup, as Windows marks any file written.
 void MarkArchived(const std::wstring& where, DWORD attributes) {
   if (!(attributes & FILE_ATTRIBUTE_ARCHIVE))
-    SetFileAttributesW(where.c_str(), (attributes & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE);
+    files::SetAttributes(where, (attributes & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE);
 }
 
 // The held file rewritten in place, its bytes locked against other handles' writes meanwhile.
-// Where another program holds it open for writing, it is compared with what was read at the
-// last moment, once the journal is written and before the first byte changes, and again
-// after: a write that got in makes the press start again on the text it left, so it is kept.
-Step RewriteHeld(Target& target, const std::string& content, const Change& change) {
-  const std::string updated = tarvelle::text::Applied(content, change);
-  const BytesLock bytes(target.file.get(), std::max(content.size(), updated.size()));
+// Where a holder has it open for writing, it is compared with what was read at the last moment,
+// once the journal is written and before the first byte changes, and again after: a write that
+// got in makes the press start again on the text it left, so it is kept.
+Step RewriteHeld(Target& target, const Change& change) {
+  Held& held = target.held;
+  const std::string updated = tarvelle::text::Applied(target.content, change);
+  const BytesLock bytes(held.file.get(), std::max(target.content.size(), updated.size()));
   if (!bytes.Held()) return Step::Again;
   bool changedMeanwhile = false;
   const auto stillAsRead = [&] {
-    changedMeanwhile = !files::Holds(target.file.get(), content);
+    changedMeanwhile = !files::Holds(held.file.get(), target.content);
     return !changedMeanwhile;
   };
-  if (!RewriteInPlace(target.file.get(), target.where, target.facts, content, change,
-                      target.shared ? std::function<bool()>(stillAsRead) : nullptr))
-    return changedMeanwhile ? Step::Again : Step::Failed;
-  MarkArchived(target.where, target.facts.attributes);
-  if (target.shared && !files::Holds(target.file.get(), updated)) return Step::Again;
+  SetLastError(ERROR_SUCCESS);
+  if (!RewriteInPlace(held.file.get(), target.where, held.facts, target.content, change,
+                      held.shared ? std::function<bool()>(stillAsRead) : nullptr)) {
+    if (changedMeanwhile) return Step::Again;
+    Fail(Stage::Rewrite);
+  }
+  MarkArchived(target.where, held.facts.attributes);
+  if (held.shared && !files::Holds(held.file.get(), updated)) return Step::Again;
   return Step::Done;
 }
 
-Step TryPress(const std::wstring& path, const Edit& edit) {
+// A file that was not there is made whole under its name, never over anything there by then.
+Step PressNew(const std::wstring& path, const Edit& edit, const Deadline& deadline) {
+  // 1. Named as another press making it by another spelling names it, so both take the same
+  // lock, and this one's new text is where that one looks for leftovers.
+  const std::wstring full = files::FullPath(path);
+  const std::wstring where = FinalPathsFail() ? full : files::FinalPathOfNew(full);
+  // 2, 3, 4.
+  const NewFileLock lock(where, deadline);
+  if (!lock.Held()) Fail(Stage::Turn, ERROR_TIMEOUT);
+  if (files::OpenToLook(path)) return Step::Again;
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) Fail(Stage::Look);
+  NewText::Sweep(where, nullptr);
+  // 5.
+  const std::string text = edit(std::string()).text;
+  if (BeforeCommit()) BeforeCommit()(path);
+  NewText made(where);
+  if (!made) Fail(Stage::NewText);
+  made.Fill({text}, FILE_ATTRIBUTE_ARCHIVE);
+  // 6, 7. A second name of the new text first, then its own name moved, each tried again while
+  // a scanner holds it off.
+  for (const bool link : {true, false}) {
+    for (;;) {
+      if (link ? files::LinkNew(made.Path(), where) : files::MoveNew(made.Path(), where)) {
+        if (!link) made.Keep();
+        files::FlushFolderOf(where);
+        return Step::Done;
+      }
+      const DWORD error = GetLastError();
+      // Something is by that name after all: a file another program has just made, or a link to
+      // a file that is not there yet. Either way the press goes on through the file that is there.
+      if (NameTaken(error)) {
+        if (!files::OpenOrMake(path)) Fail(Stage::Make);
+        return Step::Again;
+      }
+      if (!Refused(error) || !deadline.Pause(kRenamePauseMs)) {
+        if (link) break;  // a volume without hard links, or one that refuses them
+        Fail(Stage::Make, error);
+      }
+    }
+  }
+  Fail(Stage::Make);
+}
+
+Step TryPress(const std::wstring& path, const Edit& edit, const Deadline& deadline) {
   // 1. Look.
   {
     const sys::UniqueFile look = files::OpenToLook(path);
-    if (!look) return GetLastError() == ERROR_FILE_NOT_FOUND ? PressNew(path, edit) : Step::Failed;
+    if (!look) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return PressNew(path, edit, deadline);
+      Fail(Stage::Look);
+    }
     const std::optional<Facts> seen = files::FactsOf(look.get());
+    if (!seen) Fail(Stage::Look);
     // Checked on the file's own attributes: a privileged user would otherwise write straight through.
-    if (GetFileType(look.get()) != FILE_TYPE_DISK || !seen || (seen->attributes & kRefusedAttributes))
-      return Step::Failed;
+    if (!files::OnDisk(look.get()) || (seen->attributes & kRefusedAttributes)) Fail(Stage::Look, ERROR_ACCESS_DENIED);
   }
-  // 2. Lock, and resolve what the name reaches.
+  // 2. Take the turn, and resolve what the name reaches.
   Target target;
-  if (const Step taken = TakeTheFile(path, target.file, target.shared, target.facts); taken != Step::Done)
-    return taken;
-  const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(target.file.get());
+  if (const Step taken = TakeTheFile(path, false, target.held, deadline); taken != Step::Done) return taken;
+  const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(target.held.file.get());
   // Beside the file itself, so that a link stays a link and the file it names gets the keys.
   // Where the system can't say where that is, a name that may be a link is never renamed over;
   // Windows XP can't, but has no links to files, which are marked as reparse points where they are.
   target.where = final ? *final : path;
-  target.mayRename =
-      final || (!files::FinalPathsKnown() && !(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT));
+  target.mayRename = final || (!files::FinalPathsKnown() && !(files::AttributesOf(path) & FILE_ATTRIBUTE_REPARSE_POINT));
 
-  // 3. Clear leftovers, then 4. read.
-  if (!ClearLeftovers(target.where, target.file.get(), target.facts)) return Step::Failed;
-  const std::optional<Facts> facts = files::FactsOf(target.file.get());
-  if (!facts) return Step::Failed;
-  target.facts = *facts;
-  const std::optional<std::string> content = files::ReadAll(target.file.get());
+  // 3. Clear leftovers.
+  NewText::Sweep(target.where, &target.held.facts);
+  if (!UndoInterruptedRewrite(target.where, target.held.file.get())) Fail(Stage::Leftovers, ERROR_INVALID_DATA);
+  // 4. Read.
+  const std::optional<files::Stamp> stamp = files::StampOf(target.held.file.get());
+  if (!stamp) Fail(Stage::Read);
+  target.stamp = *stamp;
+  target.held.facts = stamp->facts;
+  std::optional<std::string> content = files::ReadAll(target.held.file.get());
   if (!content) return Step::Again;  // another program is writing it: never edit a short read
+  target.content = std::move(*content);
   // 5. Edit.
-  const Change change = edit(*content);
-  if (std::string_view(*content).substr(change.begin, change.end - change.begin) == change.text) return Step::Done;
+  const Change change = edit(target.content);
+  if (std::string_view(target.content).substr(change.begin, change.end - change.begin) == change.text)
+    return Step::Done;
   if (BeforeCommit()) BeforeCommit()(path);
 
-  // 6. Commit. Renaming a new file onto one of several names would part it from the others,
-  // and a program holding the file open for writing refuses the rename for as long as it holds it.
-  if (target.mayRename && target.facts.links == 1 && !target.shared) {
-    const Step renamed = ReplaceByRename(target, *content, change);
+  // 6, 7, 8. Renaming a new file onto one of several names would part it from the others.
+  if (target.mayRename && target.held.facts.links == 1) {
+    const Step renamed = ReplaceByRename(target, change, deadline);
     if (renamed != Step::InPlace) return renamed;
-    // Closed for a rename that was refused to the end: taken again, and compared.
-    if (!target.file) {
-      Facts now;
-      if (const Step taken = TakeTheFile(target.where, target.file, target.shared, now); taken != Step::Done)
-        return taken == Step::Again ? Step::Again : Step::Failed;
-      if (!(now.identity == target.facts.identity) || !files::Holds(target.file.get(), *content)) return Step::Again;
-    }
   }
-  return RewriteHeld(target, *content, change);
+  if (!target.held.file || !target.held.shared) {
+    if (const Step taken = TakeForCommit(target, deadline); taken != Step::Done) return taken;
+  }
+  return RewriteHeld(target, change);
 }
+
+}  // namespace
 
 void Press(const std::wstring& path, const Edit& edit) {
   // Device names must be refused before anything is opened: some block for ever, NUL swallows writes.
-  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) throw FileFault();
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    switch (TryPress(path, edit)) {
-      case Step::Done: return;
-      case Step::Again: break;
-      case Step::Failed:
-      case Step::InPlace: throw FileFault();
-    }
-  }
-  throw FileFault();
+  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) Fail(Stage::Name, ERROR_INVALID_NAME);
+  const Deadline deadline;
+  while (TryPress(path, edit, deadline) == Step::Again)
+    if (deadline.Passed()) Fail(Stage::Turn, ERROR_TIMEOUT);
 }
 
-// The file's bytes, or nullopt where there is none. Opened for reading only and shared with every
-// other opener, so a reading never stands in a writer's way; a press under way is waited for
-// (a shared turn), and nothing is held open while it waits, which would refuse that press its rename.
+// Opened for reading only and shared with every other opener, so a reading never stands in a
+// writer's way; a press under way is waited for (a shared turn), and nothing is held open while
+// it waits, which would refuse that press its rename.
 std::optional<std::string> ReadIfThere(const std::wstring& path) {
-  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) throw FileFault();
+  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) Fail(Stage::Name, ERROR_INVALID_NAME);
   const auto open = [&] {
-    sys::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    sys::UniqueFile file = files::OpenForReading(path);
     const DWORD error = GetLastError();
     // A missing folder holds no file either; a folder by the file's name is refused as for writes.
-    if (!file && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throw FileFault();
-    if (file && GetFileType(file.get()) != FILE_TYPE_DISK) throw FileFault();
+    if (!file && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(Stage::Look, error);
+    if (file && !files::OnDisk(file.get())) Fail(Stage::Look, ERROR_ACCESS_DENIED);
     SetLastError(error);
     return file;
   };
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const sys::UniqueFile file = TakeTurn(open, false);
+  const Deadline deadline;
+  do {
+    const sys::UniqueFile file = TakeTurn(open, false, deadline);
     if (!file) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-      throw FileFault();
+      Fail(Stage::Turn, error);
     }
     const std::optional<Facts> facts = files::FactsOf(file.get());
-    if (!facts) throw FileFault();
+    if (!facts) Fail(Stage::Read);
     // Replaced by a press while this reading waited: the file the name now names is read.
     const sys::UniqueFile named = files::OpenToLook(path);
     const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
     if (!now || !(now->identity == facts->identity)) continue;
     const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(file.get());
-    if (std::optional<std::string> content = files::ReadAll(file.get()))
-      return AsUndone(final ? *final : path, *facts, std::move(*content));
-  }
-  throw FileFault();
+    if (std::optional<std::string> content = files::ReadAll(file.get())) {
+      try {
+        return AsUndone(final ? *final : path, *facts, std::move(*content));
+      } catch (const files::FileFault& fault) {
+        Fail(Stage::Leftovers, fault.Error());
+      }
+    }
+  } while (!deadline.Passed());
+  Fail(Stage::Read, ERROR_TIMEOUT);
 }
 
-}  // namespace
-
-TIniFile::CommitHook TIniFile::SetBeforeCommitHook(CommitHook hook) {
+CommitHook SetBeforeCommitHook(CommitHook hook) {
   CommitHook previous = std::move(BeforeCommit());
   BeforeCommit() = std::move(hook);
   return previous;
 }
 
-void TIniFile::PretendFinalPathsFail(bool fail) { FinalPathsFail() = fail; }
-
-void TIniFile::WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues) {
-  tarvelle::text::KeyValues keys;
-  for (const auto& [ident, value] : IdentsAndValues) keys.emplace_back(Utf16(ident), Utf16(value));
-  const auto edit = [&](const std::string& text) { return tarvelle::text::KeysChange(text, Utf16(Section), keys); };
-  Translated(L"Impossible d'écrire dans %s", fileName_, [&] { Press(fileName_, edit); });
-}
-
-TIniFile::Reading TIniFile::ReadStrings(const std::wstring& Section, const std::vector<std::wstring>& Idents) const {
-  return Translated(L"Impossible de lire %s", fileName_, [&] {
-    Reading reading;
-    const std::optional<std::string> content = ReadIfThere(fileName_);
-    reading.fileFound = content.has_value();
-    reading.sectionFound = content && tarvelle::text::HasSection(*content, Utf16(Section));
-    for (const std::wstring& ident : Idents) {
-      std::optional<std::u16string> value;
-      if (reading.sectionFound) value = tarvelle::text::GetKey(*content, Utf16(Section), Utf16(ident));
-      reading.values.push_back(value ? std::optional<std::wstring>(std::wstring(value->begin(), value->end()))
-                                     : std::nullopt);
-    }
-    return reading;
-  });
+bool PretendFinalPathsFail(bool fail) {
+  const bool previous = FinalPathsFail();
+  FinalPathsFail() = fail;
+  return previous;
 }
 
 }  // namespace tarvelle::profile

@@ -156,7 +156,7 @@ std::string AsUndone(const std::wstring& finalPath, const files::Facts& facts, s
   const std::optional<journal::Marked> mark = journal::MarkOf(content);
   if (!mark) return content;
   const std::optional<Found> found = JournalMarked(finalPath, facts, *mark);
-  if (!found) throw files::FileFault();
+  if (!found) files::Fail(files::Stage::Leftovers, ERROR_INVALID_DATA);
   if (!journal::CouldHaveLeft(found->journal, content)) return content;
   return journal::Undone(found->journal, content);
 }

@@ -284,7 +284,7 @@ TEST(IniFileStaysTheSameFile, NeedsHost_AFileMadeThroughALinkedFolderTakesTurnsW
   std::atomic<bool> held{false}, released{false};
   // Another press of the real path, holding its lock for a while.
   std::thread other([&] {
-    const tarvelle::profile::NewFileLock lock(lockedAs);
+    const tarvelle::profile::NewFileLock lock(lockedAs, tarvelle::profile::Deadline());
     held = lock.Held();
     SetEvent(taken.get());
     Sleep(300);
