@@ -14,10 +14,9 @@ target_link_options(Tarvelle-cli PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 if(TARVELLE_TESTS)
   file(GLOB CLI_TEST_SOURCES CONFIGURE_DEPENDS tests/cli/*.cpp)
   # The window's resources come along: the tests build the main window in-process.
-  add_executable(cli_tests ${CLI_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/win/Support.cpp
-                           ${CMAKE_SOURCE_DIR}/tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
+  add_executable(cli_tests ${CLI_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/win/Support.cpp ${TARVELLE_RESOURCES})
   target_include_directories(cli_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
-  target_link_libraries(cli_tests PRIVATE tarvelle_forms gtest_main)
+  target_link_libraries(cli_tests PRIVATE tarvelle_forms tarvelle_test_shared gtest_main)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
   # The tests find the executable beside themselves.
   add_dependencies(cli_tests Tarvelle-cli)

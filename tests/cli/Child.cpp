@@ -264,3 +264,20 @@ DWORD Started::Wait() { return child_->Finish().exitCode; }
 void Started::Kill() { child_->Kill(); }
 
 }  // namespace cli_testing
+
+namespace cli_testing {
+
+std::string CauseLine(const wchar_t* step, DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring said = length ? std::wstring(text, length) : std::wstring();
+  LocalFree(text);
+  while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L' ')) said.pop_back();
+  EXPECT_FALSE(said.empty()) << "the system says nothing of error " << error;
+  return Utf8(L"\u00C9tape : " + std::wstring(step) + L" ; erreur syst\u00E8me " + std::to_wstring(error) + L" : " +
+              said + L"\r\n");
+}
+
+}  // namespace cli_testing

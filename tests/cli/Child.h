@@ -11,6 +11,16 @@
 
 namespace cli_testing {
 
+using Args = std::vector<std::wstring>;
+inline Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// What the companion prints on stderr, after its message and the file, when a step failed: the
+// step in its words, and the system's error with what the system says of it.
+std::string CauseLine(const wchar_t* step, DWORD error);
+
 struct Outcome {
   DWORD exitCode;
   std::string out;  // the bytes as they arrived
