@@ -379,8 +379,8 @@ std::optional<std::string> ReadIfThere(const std::wstring& path) {
     sys::UniqueFile file = files::OpenForReading(path);
     const DWORD error = GetLastError();
     // A missing folder holds no file either; a folder by the file's name is refused as for writes.
-    if (!file && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(Stage::Look, error);
-    if (file && !files::OnDisk(file.get())) Fail(Stage::Look, ERROR_ACCESS_DENIED);
+    if (!file && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(Stage::Turn, error);
+    if (file && !files::OnDisk(file.get())) Fail(Stage::Turn, ERROR_ACCESS_DENIED);
     SetLastError(error);
     return file;
   };

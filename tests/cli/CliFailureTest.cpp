@@ -110,7 +110,7 @@ struct UnreadableRow {
 };
 
 const UnreadableRow kUnreadableRows[] = {
-    {Unreadable::Folder, kLook, ERROR_ACCESS_DENIED},
+    {Unreadable::Folder, kTurn, ERROR_ACCESS_DENIED},
     {Unreadable::HeldWithoutSharing, kTurn, ERROR_SHARING_VIOLATION},
     {Unreadable::DeviceName, kName, ERROR_INVALID_NAME},
     {Unreadable::InvalidName, kName, ERROR_INVALID_NAME},
