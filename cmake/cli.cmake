@@ -50,7 +50,7 @@ if(TARVELLE_TESTS)
   tarvelle_add_gtest(NAME cli_turns COMMAND cli_tests FILTER Turns.*-Turns.AHolder* PROPERTIES TIMEOUT 900)
   # The press's tests with the companion as on Windows XP.
   tarvelle_add_gtest(NAME cli_as_xp COMMAND cli_tests
-                     FILTER Presses.*:SideFiles.*:CliFailure.*:Turns.TwoPresses*:OthersSaves.*
+                     FILTER Presses.*:SideFiles.*:CliFailure.*:Readers.*:Turns.TwoPresses*:OthersSaves.*
                      PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED cli_small_disk
                                 ENVIRONMENT "TARVELLE_SMALL_DISK=Z:${CLI_SMALL_DISK};TARVELLE_CLI=Tarvelle-cli-as-xp.exe")
   # A program saving every 50 ms while presses run every half second, and the same with the

@@ -217,10 +217,9 @@ SetInfoFn SetInfo() {
 }
 }  // namespace
 
-Renaming::Renaming(const std::wstring& from, const std::wstring& to) : from_(from), to_(to) {
+Renaming::Renaming(HANDLE file, const std::wstring& from, const std::wstring& to)
+    : file_(file), from_(from), to_(to) {
   if (!SetInfo()) return;
-  file_.reset(CreateFileW(from.c_str(), GENERIC_WRITE | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   // The system's own name of the target: \??\C:\... or \??\UNC\server\share\...
   const std::wstring nt = to.rfind(L"\\\\", 0) == 0 ? L"\\??\\UNC\\" + to.substr(2) : L"\\??\\" + to;
   info_.assign(offsetof(RenameInfo, fileName) + (nt.size() + 1) * sizeof(wchar_t), '\0');
@@ -231,14 +230,12 @@ Renaming::Renaming(const std::wstring& from, const std::wstring& to) : from_(fro
   std::memcpy(&info_[offsetof(RenameInfo, fileName)], nt.data(), nt.size() * sizeof(wchar_t));
 }
 
-Renaming::~Renaming() = default;
-
 bool Renaming::Rename() {
-  if (!file_)
+  if (!SetInfo())
     return MoveFileExW(from_.c_str(), to_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-  if (!SetInfo()(file_.get(), kFileRenameInfo, &info_[0], static_cast<DWORD>(info_.size()))) return false;
+  if (!SetInfo()(file_, kFileRenameInfo, &info_[0], static_cast<DWORD>(info_.size()))) return false;
   // What MOVEFILE_WRITE_THROUGH would do: the file under its new name flushed.
-  FlushFileBuffers(file_.get());
+  FlushFileBuffers(file_);
   return true;
 }
 
@@ -285,8 +282,12 @@ bool IsTheNamedPlainFile(HANDLE file, const std::wstring& path, const BY_HANDLE_
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) ||
       GetFileType(file) != FILE_TYPE_DISK)
     return false;
-  // Wine opens what a link names even when told not to; where it went says so.
-  if (!FinalPathsKnown()) return true;
+  // Wine opens what a link names even when told not to; where it went says so. Where the system
+  // can't say (XP), the name's own attributes, which a link's are, must show no link.
+  if (!FinalPathsKnown()) {
+    const DWORD own = GetFileAttributesW(path.c_str());
+    return own != INVALID_FILE_ATTRIBUTES && !(own & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+  }
   const std::wstring full = FullPath(path);
   if (const std::optional<std::wstring> final = FinalPath(file)) return SamePath(*final, full);
   // No final path: the same name within the volume, behind the drive the path was given on.

@@ -95,22 +95,20 @@ bool Flush(HANDLE file);
 bool LinkNew(const std::wstring& made, const std::wstring& name);
 bool MoveNew(const std::wstring& made, const std::wstring& name);
 
-// The new text, opened beforehand, renamed over the target in one call to the system, so that
-// the moment between closing the target and its replacement is as short as the platform makes
-// it: MoveFileExW would first open and look at both names again. Where the system has no such
-// call (Windows XP, or a build that pretends to be it), MoveFileExW does it.
+// The new text, through a handle of it already open (with DELETE access), renamed over the
+// target in one call to the system, so that the moment between closing the target and its
+// replacement is as short as the platform makes it: MoveFileExW would first open and look at
+// both names again. Where the system has no such call (Windows XP, or a build that plays it),
+// MoveFileExW does it by the new text's name.
 class Renaming {
  public:
-  Renaming(const std::wstring& from, const std::wstring& to);
-  ~Renaming();
-  Renaming(const Renaming&) = delete;
-  Renaming& operator=(const Renaming&) = delete;
+  Renaming(HANDLE file, const std::wstring& from, const std::wstring& to);
   // False with the system's error when it was refused.
   bool Rename();
 
  private:
+  HANDLE file_;
   std::wstring from_, to_;
-  sys::UniqueFile file_;
   std::string info_;
 };
 

@@ -37,8 +37,13 @@ void NewText::Fill(std::initializer_list<std::string_view> pieces, DWORD attribu
     at += piece.size();
   }
   if (!files::Flush(file_.get())) files::Fail(files::Stage::NewText);
-  if (!file_.reset()) files::Fail(files::Stage::NewText);
   if (!files::SetAttributes(path_, attributes)) files::Fail(files::Stage::NewText);
+}
+
+bool NewText::RenameOver(const std::wstring& target) {
+  if (!files::Renaming(file_.get(), path_, target).Rename()) return false;
+  Keep();
+  return true;
 }
 
 void NewText::Sweep(const std::wstring& where, const files::Facts* target) {

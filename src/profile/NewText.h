@@ -24,9 +24,12 @@ class NewText {
   explicit operator bool() const { return static_cast<bool>(file_); }
   HANDLE Handle() const { return file_.get(); }
   const std::wstring& Path() const { return path_; }
-  // The text, in the pieces it comes in, written, flushed and closed, with the attributes it is
-  // to have; raises FileFault(Stage::NewText) when any of it failed.
+  // The text, in the pieces it comes in, written and flushed, with the attributes it is to have;
+  // raises FileFault(Stage::NewText) when any of it failed. It stays open, kept from any other
+  // press's sweep, until it has the file's name or is deleted.
   void Fill(std::initializer_list<std::string_view> pieces, DWORD attributes);
+  // Renamed over the file, through its own handle; false with the system's error when refused.
+  bool RenameOver(const std::wstring& target);
   // It is the file now, under the file's name: nothing is left to delete.
   void Keep() { path_.clear(); }
 

@@ -23,8 +23,10 @@
 //  4. Read, writers let in. The whole file through the held handle, and its stamp (Files.h): a
 //     short read or a size that moves means a writer is at work, and the press starts again.
 //  5. Edit, in memory, once: all the keys land together or none does.
-//  6. Prepare, writers still let in: for a rename, the new text written beside the file and
-//     flushed (NewText), with the file's permissions and attributes.
+//  6. Prepare, for a rename: the new text written beside the file and flushed (NewText), with
+//     the file's permissions and attributes, the file itself let go meanwhile, so that another
+//     program's save is not refused for as long as a flush takes. The new text stays open, so
+//     that no other press sweeps it as a killed one's.
 //  7. Commit, other writers kept out for that moment alone. The file is opened again by where
 //     it is, with FILE_SHARE_READ only, and its turn taken again; while another program has it
 //     open for writing, that is refused, and waited for (a save takes milliseconds). What the
@@ -35,8 +37,9 @@
 //     closed and the new text renamed over it at once. The platforms refuse a rename over a file
 //     someone holds open, so a writer that came in between stops it, and the press goes back to
 //     the start of 7; after half a second of refusals it rewrites in place instead.
-//     Or in place, for every other file: rewritten under a lock of its bytes, which Windows makes
-//     other handles' writes respect (Rewrite.h). A program that keeps the file open for writing
+//     Or in place, for every other file (Rewrite.h): under a lock of its bytes, which Windows makes
+//     other handles' reads and writes respect, taken for the rewrite's own writes alone, never
+//     across a wait or the journal's making. A program that keeps the file open for writing
 //     (a holder) is let be: the file is compared with what was read once the journal is
 //     written, just before its first byte changes, and again after.
 //  8. Confirm: the folder is flushed after a rename, so what the press reports written is on
@@ -78,6 +81,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "config/Paths.h"
@@ -201,29 +205,29 @@ Step TakeForCommit(Target& target, const Deadline& deadline) {
 // The new text renamed over the target: a kill or a full disk at any moment leaves the old
 // file or the new one, whole.
 Step ReplaceByRename(Target& target, const Change& change, const Deadline& deadline) {
+  // Renamed, the new file must be the same to whoever owns or may use the old one; where it
+  // can't be, the old one is rewritten instead.
+  const files::Security wanted(target.held.file.get());
   NewText text(target.where);
   // No file may be made here (a folder where only the file may be written, a name too long
   // for the system): the file itself may still be written.
   if (!text) return Step::InPlace;
-  // Renamed, the new file must be the same to whoever owns or may use the old one; where it
-  // can't be, the old one is rewritten instead.
-  const files::Security wanted(target.held.file.get());
   if (!wanted.SameAs(files::Security(text.Handle())) &&
       !(wanted.ApplyTo(text.Handle()) && wanted.SameAs(files::Security(text.Handle()))))
     return Step::InPlace;
-  // Written from the text read and the change, in place of a second copy of a large file.
+  // Nothing of the file is held while the new text is written and flushed, so that another
+  // program's save goes through meanwhile; the commit finds it. Written from the text read and
+  // the change, in place of a second copy of a large file.
+  target.held.file.reset();
   const std::string_view old = target.content;
   text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
             (target.held.facts.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE);
-  // Opened before the turn is let go, so that no other press takes it for a killed one's.
-  files::Renaming renaming(text.Path(), target.where);
   const DWORD start = deadline.ElapsedMs();
   for (;;) {
     if (const Step taken = TakeForCommit(target, deadline); taken != Step::Done) return taken;
     if (target.held.shared) return Step::InPlace;
     target.held.file.reset();
-    if (renaming.Rename()) {
-      text.Keep();
+    if (text.RenameOver(target.where)) {
       files::FlushFolderOf(target.where);
       return Step::Done;
     }
@@ -241,24 +245,27 @@ void MarkArchived(const std::wstring& where, DWORD attributes) {
     files::SetAttributes(where, (attributes & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE);
 }
 
-// The held file rewritten in place, its bytes locked against other handles' writes meanwhile.
-// Where a holder has it open for writing, it is compared with what was read at the last moment,
-// once the journal is written and before the first byte changes, and again after: a write that
-// got in makes the press start again on the text it left, so it is kept.
+// The held file rewritten in place, its bytes locked against other handles' writes while the
+// rewrite writes them, and only then: Windows' lock keeps readers out too, so it covers no
+// journal's making and no wait. Where a holder has it open for writing, it is compared with what
+// was read under that lock, once the journal is written and before the first byte changes, and
+// again after: a write that got in makes the press start again on the text it left, so it is kept.
 Step RewriteHeld(Target& target, const Change& change) {
   Held& held = target.held;
   const std::string updated = tarvelle::text::Applied(target.content, change);
-  const BytesLock bytes(held.file.get(), std::max(target.content.size(), updated.size()));
-  if (!bytes.Held()) return Step::Again;
-  bool changedMeanwhile = false;
-  const auto stillAsRead = [&] {
-    changedMeanwhile = !files::Holds(held.file.get(), target.content);
-    return !changedMeanwhile;
+  std::optional<BytesLock> bytes;
+  bool again = false;
+  const auto beforeFirstChange = [&] {
+    bytes.emplace(held.file.get(), std::max(target.content.size(), updated.size()));
+    again = !bytes->Held() || (held.shared && !files::Holds(held.file.get(), target.content));
+    return !again;
   };
   SetLastError(ERROR_SUCCESS);
-  if (!RewriteInPlace(held.file.get(), target.where, held.facts, target.content, change,
-                      held.shared ? std::function<bool()>(stillAsRead) : nullptr)) {
-    if (changedMeanwhile) return Step::Again;
+  const bool rewritten =
+      RewriteInPlace(held.file.get(), target.where, held.facts, target.content, change, beforeFirstChange);
+  bytes.reset();
+  if (!rewritten) {
+    if (again) return Step::Again;
     Fail(Stage::Rewrite);
   }
   MarkArchived(target.where, held.facts.attributes);

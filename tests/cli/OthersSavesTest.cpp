@@ -1,8 +1,8 @@
 // Another program's saves while presses run: a program saving its own key through the
 // platform's writer every 50 ms, and a press every half second. Other writers are kept out only
 // for the moment a commit needs, so few of its saves fail, no press is refused, and no save it
-// completed is lost. The same is played with the platform's writer in the press's place, which
-// is what a user compares with.
+// completed is lost. The same is played first with the platform's writer in the press's place,
+// which is what a user compares with.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,7 +51,7 @@ TEST(OthersSaves, AProgramSavingEvery50msLosesNoSaveAndFailsFewWhilePressesRunEv
   constexpr int kSaves = 400;      // some 20 seconds and 40 presses
   constexpr int kMostFailedPercent = 2;
   constexpr DWORD kPressEveryMs = 500;
-  for (const Presser presser : {Presser::Companion, Presser::PlatformWriter}) {
+  for (const Presser presser : {Presser::PlatformWriter, Presser::Companion}) {
     const char* what = presser == Presser::Companion ? "the companion" : "the platform's writer";
     SCOPED_TRACE(what);
     TempDir dir, elsewhere;
@@ -77,6 +77,10 @@ TEST(OthersSaves, AProgramSavingEvery50msLosesNoSaveAndFailsFewWhilePressesRunEv
                 figures.saves, figures.failed, figures.lost);
     EXPECT_EQ(figures.saves, kSaves);
     EXPECT_GE(presses, 10) << "the presses hardly overlapped the saves";
+    // The platform's writer is what a user compares with: its figures are printed beside the
+    // companion's. It is no atomic writer itself, so two programs using it may lose a save, and
+    // it drops what it can't read, such as a comment before the first section.
+    if (presser == Presser::PlatformWriter) continue;
     EXPECT_EQ(refused, 0) << "presses refused";
     EXPECT_EQ(figures.lost, 0) << "saves lost";
     EXPECT_LE(figures.failed * 100, figures.saves * kMostFailedPercent) << figures.failed << " saves failed";
