@@ -39,11 +39,11 @@ enum class Presser { Companion, PlatformWriter };
 Args PressArgs(Presser presser, int press, const std::wstring& folder, const std::wstring& file) {
   if (presser == Presser::Companion) return PressIn(press % 2 ? kSecondArgs : kFirstArgs, folder);
   const expected::Write& write = press % 2 ? kSecond : kFirst;
-  // The three values, from the text a fresh file of that configuration holds.
   std::vector<std::wstring> values;
-  const std::string text = write.file;
-  for (size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))
-    values.emplace_back(text.begin() + at + 1, text.begin() + text.find("\r\n", at));
+  for (const char* key : {"wm", "grmode", "grmf"}) {
+    const std::string value = ValueOf(write, key);
+    values.emplace_back(value.begin(), value.end());
+  }
   return Args{L"press", file} + values;
 }
 

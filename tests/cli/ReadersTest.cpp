@@ -19,13 +19,13 @@ using testing_support::WriteBytes;
 
 namespace {
 
-// The configuration's [setup] as the reader joins it: its lines, "|" between them.
+// The configuration's [setup] as the reader joins it: its lines, "|" between them, in the order
+// the file below holds them.
 std::wstring Joined(const expected::Write& write) {
-  const std::string text = write.file;
-  std::wstring joined;
-  for (size_t line = text.find("\r\n") + 2; line < text.size(); line = text.find("\r\n", line) + 2)
-    joined += (joined.empty() ? L"" : L"|") + std::wstring(text.begin() + line, text.begin() + text.find("\r\n", line));
-  return joined;
+  std::string joined;
+  for (const char* key : {"wm", "grmode", "grmf"})
+    joined += (joined.empty() ? "" : "|") + std::string(key) + "=" + ValueOf(write, key);
+  return std::wstring(joined.begin(), joined.end());
 }
 
 TEST(Readers, AReadingDuringPressesFindsTheOldKeysOrTheNewNeverAMix) {
@@ -37,7 +37,9 @@ TEST(Readers, AReadingDuringPressesFindsTheOldKeysOrTheNewNeverAMix) {
     // [setup] first, so that anything a rewrite puts past the text's end lies in another section.
     const std::string before = With(Profile(0, 400, "theirs", MarkLine::Last), kFirst);
     WriteBytes(path, before);
-    if (twoNames) ASSERT_TRUE(CreateHardLinkW(dir.File(L"Other.ini").c_str(), path.c_str(), nullptr));
+    if (twoNames) {
+      ASSERT_TRUE(CreateHardLinkW(dir.File(L"Other.ini").c_str(), path.c_str(), nullptr));
+    }
     Started reader({L"read", path, std::to_wstring(kReads), Joined(kFirst), Joined(kSecond), figuresFile}, kSaver);
     int presses = 0, written = 0;
     while (reader.Running() && presses < kMostPresses) {
