@@ -71,6 +71,10 @@
 //    writer is refused no more than a few saves in a hundred (OthersSavesTest).
 //  - A holder's writes are kept or refused, never overwritten, where the platform enforces the
 //    bytes' lock (TurnsTest AHoldersWritesAreKeptOrRefusedNeverOverwritten).
+//  - A reader finds the three keys' old values or the new ones, by rename and in place; the
+//    bytes' lock, which keeps Windows' readers out, is held for the rewrite's writes alone
+//    (tests/cli ReadersTest).
+//  - With no function newer than Windows XP, the same holds (the cli_as_xp entry).
 //  - A kill at any moment leaves the old text or the new, or what the next press and --show
 //    undo (PressTest).
 //  - What is confirmed is on the disk (tests/cli/durable, a syscall trace).
@@ -136,6 +140,13 @@ bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == E
 // new file can take the old one's place, so the file is rewritten in place instead.
 enum class Step { Done, Again, InPlace };
 
+// What a press keeps across its starts again: its deadline, and whether it has met a holder, a
+// program that keeps the file open for writing, which refuses a rename for as long as it does.
+struct Course {
+  Deadline deadline;
+  bool holder = false;
+};
+
 // The file by that name, with its turn.
 struct Held {
   sys::UniqueFile file;
@@ -145,18 +156,20 @@ struct Held {
 
 // Other writers let in, or kept out where none has the file open for writing already; one that
 // shares writing and keeps it open past a save's moment is a holder, and the file is shared.
-sys::UniqueFile OpenForTurn(const std::wstring& path, bool keepWritersOut, bool& shared, const Deadline& deadline) {
+sys::UniqueFile OpenForTurn(const std::wstring& path, bool keepWritersOut, bool& shared, Course& course) {
   shared = false;
   if (!keepWritersOut) return files::OpenForEditing(path, false);
-  const DWORD start = deadline.ElapsedMs();
+  const DWORD start = course.deadline.ElapsedMs();
   for (;;) {
     sys::UniqueFile file = files::OpenForEditing(path, true);
     if (file || GetLastError() != ERROR_SHARING_VIOLATION) return file;
     // Refused even so: another press, or a program keeping writers out while it saves.
     file = files::OpenForEditing(path, false);
     if (!file) return file;
-    if (deadline.ElapsedMs() - start >= kHolderPatienceMs || !deadline.Pause(kPollMs)) {
-      shared = true;
+    // A holder met once is not waited for again: it writes more often than that.
+    if (course.holder || course.deadline.ElapsedMs() - start >= kHolderPatienceMs ||
+        !course.deadline.Pause(kPollMs)) {
+      shared = course.holder = true;
       return file;
     }
   }
@@ -164,8 +177,8 @@ sys::UniqueFile OpenForTurn(const std::wstring& path, bool keepWritersOut, bool&
 
 // The file by that name, with its turn: Again when the name has meanwhile lost its file or been
 // given another.
-Step TakeTheFile(const std::wstring& path, bool keepWritersOut, Held& held, const Deadline& deadline) {
-  held.file = TakeTurn([&] { return OpenForTurn(path, keepWritersOut, held.shared, deadline); }, true, deadline);
+Step TakeTheFile(const std::wstring& path, bool keepWritersOut, Held& held, Course& course) {
+  held.file = TakeTurn([&] { return OpenForTurn(path, keepWritersOut, held.shared, course); }, true, course.deadline);
   if (!held.file) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return Step::Again;
     Fail(Stage::Turn);
@@ -190,10 +203,10 @@ struct Target {
 };
 
 // The file taken again for its commit, writers out: Done when it holds what was read.
-Step TakeForCommit(Target& target, const Deadline& deadline) {
+Step TakeForCommit(Target& target, Course& course) {
   target.held.file.reset();
   Held again;
-  if (const Step taken = TakeTheFile(target.where, true, again, deadline); taken != Step::Done) return taken;
+  if (const Step taken = TakeTheFile(target.where, true, again, course); taken != Step::Done) return taken;
   const std::optional<files::Stamp> now = files::StampOf(again.file.get());
   if (!now || !(now->facts.identity == target.stamp.facts.identity)) return Step::Again;
   if (!files::SurelyUnchanged(target.stamp, *now) && !files::Holds(again.file.get(), target.content))
@@ -204,7 +217,7 @@ Step TakeForCommit(Target& target, const Deadline& deadline) {
 
 // The new text renamed over the target: a kill or a full disk at any moment leaves the old
 // file or the new one, whole.
-Step ReplaceByRename(Target& target, const Change& change, const Deadline& deadline) {
+Step ReplaceByRename(Target& target, const Change& change, Course& course) {
   // Renamed, the new file must be the same to whoever owns or may use the old one; where it
   // can't be, the old one is rewritten instead.
   const files::Security wanted(target.held.file.get());
@@ -222,9 +235,9 @@ Step ReplaceByRename(Target& target, const Change& change, const Deadline& deadl
   const std::string_view old = target.content;
   text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
             (target.held.facts.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE);
-  const DWORD start = deadline.ElapsedMs();
+  const DWORD start = course.deadline.ElapsedMs();
   for (;;) {
-    if (const Step taken = TakeForCommit(target, deadline); taken != Step::Done) return taken;
+    if (const Step taken = TakeForCommit(target, course); taken != Step::Done) return taken;
     if (target.held.shared) return Step::InPlace;
     target.held.file.reset();
     if (text.RenameOver(target.where)) {
@@ -234,8 +247,8 @@ Step ReplaceByRename(Target& target, const Change& change, const Deadline& deadl
     if (!Refused(GetLastError())) Fail(Stage::Replace);
     // Someone opened the file in that moment: another press, which may commit first, or a
     // program that may have written, which the next check finds.
-    if (deadline.ElapsedMs() - start >= kRenamePatienceMs || !deadline.Pause(kRenamePauseMs))
-      return TakeForCommit(target, deadline) == Step::Done ? Step::InPlace : Step::Again;
+    if (course.deadline.ElapsedMs() - start >= kRenamePatienceMs || !course.deadline.Pause(kRenamePauseMs))
+      return TakeForCommit(target, course) == Step::Done ? Step::InPlace : Step::Again;
   }
 }
 
@@ -274,13 +287,13 @@ Step RewriteHeld(Target& target, const Change& change) {
 }
 
 // A file that was not there is made whole under its name, never over anything there by then.
-Step PressNew(const std::wstring& path, const Edit& edit, const Deadline& deadline) {
+Step PressNew(const std::wstring& path, const Edit& edit, Course& course) {
   // 1. Named as another press making it by another spelling names it, so both take the same
   // lock, and this one's new text is where that one looks for leftovers.
   const std::wstring full = files::FullPath(path);
   const std::wstring where = FinalPathsFail() ? full : files::FinalPathOfNew(full);
   // 2, 3, 4.
-  const NewFileLock lock(where, deadline);
+  const NewFileLock lock(where, course.deadline);
   if (!lock.Held()) Fail(Stage::Turn, ERROR_TIMEOUT);
   if (files::OpenToLook(path)) return Step::Again;
   if (GetLastError() != ERROR_FILE_NOT_FOUND) Fail(Stage::Look);
@@ -307,7 +320,7 @@ Step PressNew(const std::wstring& path, const Edit& edit, const Deadline& deadli
         if (!files::OpenOrMake(path)) Fail(Stage::Make);
         return Step::Again;
       }
-      if (!Refused(error) || !deadline.Pause(kRenamePauseMs)) {
+      if (!Refused(error) || !course.deadline.Pause(kRenamePauseMs)) {
         if (link) break;  // a volume without hard links, or one that refuses them
         Fail(Stage::Make, error);
       }
@@ -316,12 +329,12 @@ Step PressNew(const std::wstring& path, const Edit& edit, const Deadline& deadli
   Fail(Stage::Make);
 }
 
-Step TryPress(const std::wstring& path, const Edit& edit, const Deadline& deadline) {
+Step TryPress(const std::wstring& path, const Edit& edit, Course& course) {
   // 1. Look.
   {
     const sys::UniqueFile look = files::OpenToLook(path);
     if (!look) {
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) return PressNew(path, edit, deadline);
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return PressNew(path, edit, course);
       Fail(Stage::Look);
     }
     const std::optional<Facts> seen = files::FactsOf(look.get());
@@ -331,7 +344,7 @@ Step TryPress(const std::wstring& path, const Edit& edit, const Deadline& deadli
   }
   // 2. Take the turn, and resolve what the name reaches.
   Target target;
-  if (const Step taken = TakeTheFile(path, false, target.held, deadline); taken != Step::Done) return taken;
+  if (const Step taken = TakeTheFile(path, false, target.held, course); taken != Step::Done) return taken;
   const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(target.held.file.get());
   // Beside the file itself, so that a link stays a link and the file it names gets the keys.
   // Where the system can't say where that is, a name that may be a link is never renamed over;
@@ -356,13 +369,14 @@ Step TryPress(const std::wstring& path, const Edit& edit, const Deadline& deadli
     return Step::Done;
   if (BeforeCommit()) BeforeCommit()(path);
 
-  // 6, 7, 8. Renaming a new file onto one of several names would part it from the others.
-  if (target.mayRename && target.held.facts.links == 1) {
-    const Step renamed = ReplaceByRename(target, change, deadline);
+  // 6, 7, 8. Renaming a new file onto one of several names would part it from the others, and
+  // a holder refuses it for as long as it holds the file.
+  if (target.mayRename && target.held.facts.links == 1 && !course.holder) {
+    const Step renamed = ReplaceByRename(target, change, course);
     if (renamed != Step::InPlace) return renamed;
   }
   if (!target.held.file || !target.held.shared) {
-    if (const Step taken = TakeForCommit(target, deadline); taken != Step::Done) return taken;
+    if (const Step taken = TakeForCommit(target, course); taken != Step::Done) return taken;
   }
   return RewriteHeld(target, change);
 }
@@ -372,9 +386,9 @@ Step TryPress(const std::wstring& path, const Edit& edit, const Deadline& deadli
 void Press(const std::wstring& path, const Edit& edit) {
   // Device names must be refused before anything is opened: some block for ever, NUL swallows writes.
   if (paths::CheckBeforeOpening(path) != paths::PathFault::None) Fail(Stage::Name, ERROR_INVALID_NAME);
-  const Deadline deadline;
-  while (TryPress(path, edit, deadline) == Step::Again)
-    if (deadline.Passed()) Fail(Stage::Turn, ERROR_TIMEOUT);
+  Course course;
+  while (TryPress(path, edit, course) == Step::Again)
+    if (course.deadline.Passed()) Fail(Stage::Turn, ERROR_TIMEOUT);
 }
 
 // Opened for reading only and shared with every other opener, so a reading never stands in a
