@@ -12,26 +12,52 @@ target_include_directories(Tarvelle-cli PRIVATE ${CMAKE_SOURCE_DIR}/res)
 target_link_options(Tarvelle-cli PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 
 if(TARVELLE_TESTS)
+  # The companion as it runs on Windows XP: none of the functions newer than XP is found
+  # (src/sys/Lookup.h), so the press takes the ways it has for their absence.
+  list(TRANSFORM PROFILE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE PROFILE_SOURCES_AS_XP)
+  add_library(tarvelle_profile_as_xp STATIC ${PROFILE_SOURCES_AS_XP})
+  target_compile_definitions(tarvelle_profile_as_xp PRIVATE TARVELLE_AS_ON_XP)
+  target_include_directories(tarvelle_profile_as_xp PUBLIC ${CMAKE_BINARY_DIR}/include/profile)
+  target_link_libraries(tarvelle_profile_as_xp PUBLIC tarvelle_sys tarvelle_config advapi32 kernel32)
+  add_executable(Tarvelle-cli-as-xp ${CLI_SOURCES} ${CLI_RESOURCES})
+  target_link_libraries(Tarvelle-cli-as-xp PRIVATE tarvelle_profile_as_xp)
+  target_include_directories(Tarvelle-cli-as-xp PRIVATE ${CMAKE_BINARY_DIR}/include/cli ${CMAKE_SOURCE_DIR}/res)
+  target_link_options(Tarvelle-cli-as-xp PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
+
   file(GLOB CLI_TEST_SOURCES CONFIGURE_DEPENDS tests/cli/*.cpp)
   # The window's resources come along: the tests build the main window in-process.
-  add_executable(cli_tests ${CLI_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/win/Support.cpp
-                           ${CMAKE_SOURCE_DIR}/tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
+  add_executable(cli_tests ${CLI_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/win/Support.cpp ${TARVELLE_RESOURCES})
   target_include_directories(cli_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
-  target_link_libraries(cli_tests PRIVATE tarvelle_forms gtest_main)
+  target_link_libraries(cli_tests PRIVATE tarvelle_forms tarvelle_test_shared gtest_main)
   target_link_options(cli_tests PRIVATE ${WIN_LINK_OPTIONS})
-  # The tests find the executable beside themselves.
-  add_dependencies(cli_tests Tarvelle-cli)
+  # Another program, built with the platform's profile functions alone: a saver, or a press by
+  # the platform's writer to compare with.
+  add_executable(profile-saver ${CMAKE_SOURCE_DIR}/tests/cli/saver/Saver.cpp)
+  target_compile_definitions(profile-saver PRIVATE UNICODE _UNICODE)
+  target_link_options(profile-saver PRIVATE ${WIN_LINK_OPTIONS} -municode)
+  # The tests find the executables beside themselves.
+  add_dependencies(cli_tests Tarvelle-cli Tarvelle-cli-as-xp profile-saver)
   # A 1 MB disk to fill, mounted when the run is root; its test is skipped otherwise.
   set(CLI_SMALL_DISK ${CMAKE_BINARY_DIR}/cli-small-disk)
   add_test(NAME cli_small_disk_mount COMMAND sh ${CMAKE_SOURCE_DIR}/tests/shared/small-disk mount ${CLI_SMALL_DISK} mounted)
   add_test(NAME cli_small_disk_unmount COMMAND sh ${CMAKE_SOURCE_DIR}/tests/shared/small-disk unmount ${CLI_SMALL_DISK})
   set_tests_properties(cli_small_disk_mount PROPERTIES FIXTURES_SETUP cli_small_disk)
   set_tests_properties(cli_small_disk_unmount PROPERTIES FIXTURES_CLEANUP cli_small_disk)
-  tarvelle_add_gtest(NAME cli COMMAND cli_tests FILTER -Turns.* NEEDS Root Host
+  tarvelle_add_gtest(NAME cli COMMAND cli_tests FILTER -Turns.*:OthersSaves.* NEEDS Root Host
                      PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED cli_small_disk
                                 ENVIRONMENT "TARVELLE_SMALL_DISK=Z:${CLI_SMALL_DISK}")
   # Presses against another press through another name, a quick saver and holders: long runs.
   tarvelle_add_gtest(NAME cli_turns COMMAND cli_tests FILTER Turns.*-Turns.AHolder* PROPERTIES TIMEOUT 900)
+  # The press's tests with the companion as on Windows XP. But links to files by the side files'
+  # names: XP has no links to files, and Wine, which does, follows them where the system can't
+  # say where a file really is.
+  tarvelle_add_gtest(NAME cli_as_xp COMMAND cli_tests
+                     FILTER Presses.*:SideFiles.*:CliFailure.*:Readers.*:Turns.TwoPresses*:OthersSaves.*-SideFiles.NeedsHost_LinksAndFolders*
+                     PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED cli_small_disk
+                                ENVIRONMENT "TARVELLE_SMALL_DISK=Z:${CLI_SMALL_DISK};TARVELLE_CLI=Tarvelle-cli-as-xp.exe")
+  # A program saving every 50 ms while presses run every half second, and the same with the
+  # platform's writer pressing: some 50 seconds.
+  tarvelle_add_gtest(NAME cli_others_saves COMMAND cli_tests FILTER OthersSaves.* PROPERTIES TIMEOUT 900)
   # Skipped where the platform lets writes through into locked bytes (Wine 8), and shown so.
   tarvelle_add_gtest(NAME cli_holders COMMAND cli_tests FILTER Turns.AHolder* PROPERTIES TIMEOUT 300)
   add_test(NAME cli_across_prefixes COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/across-prefixes

@@ -51,8 +51,9 @@ target_link_libraries(tarvelle_sys PUBLIC tarvelle_config kernel32)
 
 # The profile-file accessor and the press that writes through it: all the console companion
 # needs, with no window.
-add_library(tarvelle_profile STATIC src/profile/IniFiles.cpp src/profile/Files.cpp src/profile/PressLock.cpp
-            src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/Configure.cpp)
+set(PROFILE_SOURCES src/profile/IniFiles.cpp src/profile/Press.cpp src/profile/NewText.cpp src/profile/Files.cpp
+    src/profile/PressLock.cpp src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/Configure.cpp)
+add_library(tarvelle_profile STATIC ${PROFILE_SOURCES})
 tarvelle_headers(tarvelle_profile profile)
 target_link_libraries(tarvelle_profile PUBLIC tarvelle_sys tarvelle_config advapi32 kernel32)
 
@@ -80,10 +81,17 @@ target_link_libraries(Tarvelle PRIVATE tarvelle_forms)
 target_link_options(Tarvelle PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 
 if(TARVELLE_TESTS)
+  # What the Windows test programs share: temporary folders and files byte for byte, and the
+  # comparison of texts that says where they part. Its headers are included as "../shared/...".
+  add_library(tarvelle_test_shared STATIC tests/shared/TestFiles.cpp tests/shared/Compare.cpp)
+  target_compile_definitions(tarvelle_test_shared PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  # The handle owners alone, without the program's oldest-Windows definitions the driver does without.
+  target_include_directories(tarvelle_test_shared PRIVATE ${CMAKE_BINARY_DIR}/include/sys)
+  target_link_libraries(tarvelle_test_shared PUBLIC gtest kernel32)
   # The layer and the windows, in-process against real controls and real files.
   file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
-  add_executable(win_tests ${WIN_TEST_SOURCES} tests/shared/TestFiles.cpp ${TARVELLE_RESOURCES})
-  target_link_libraries(win_tests PRIVATE tarvelle_forms gtest_main)
+  add_executable(win_tests ${WIN_TEST_SOURCES} ${TARVELLE_RESOURCES})
+  target_link_libraries(win_tests PRIVATE tarvelle_forms tarvelle_test_shared gtest_main)
   target_link_options(win_tests PRIVATE ${WIN_LINK_OPTIONS})
   # Links, immutable folders and a small disk for the writer, made on the Unix side.
   set(UNIX_FILES ${CMAKE_BINARY_DIR}/unix-files)

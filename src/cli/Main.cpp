@@ -40,14 +40,36 @@ std::wstring FullPath(const std::wstring& path) {
 // Said last whenever the file was written or read, whatever was found: one line a script can take.
 std::wstring FileLine(const profile::TIniFile& file) { return L"Fichier : " + FullPath(file.FileName()) + L"\r\n"; }
 
-int FileFailed(const profile::TIniFile& file) {
-  cli::WriteText(err, std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n");
+// What the system says of an error, on one line.
+std::wstring SystemText(unsigned long error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring said = length && text ? std::wstring(text, length) : std::wstring();
+  LocalFree(text);
+  for (wchar_t& c : said)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  while (!said.empty() && said.back() == L' ') said.pop_back();
+  return said;
+}
+
+// After the window's message and the file, the step that failed and the system's error, for
+// whoever has to find out why: "Étape : remplacement du fichier ; erreur système 32 : ...".
+int FileFailed(const profile::TIniFile& file, const sys::Cause& why) {
+  std::wstring text = std::wstring(kWriteFailedMessage) + L"\r\n" + file.FileName() + L"\r\n";
+  if (why.error) {
+    const std::wstring said = SystemText(why.error);
+    if (!why.step.empty()) text += L"Étape : " + why.step + L" ; ";
+    text += L"erreur système " + std::to_wstring(why.error) + (said.empty() ? L"" : L" : " + said) + L"\r\n";
+  }
+  cli::WriteText(err, text);
   return cli::kFileFailed;
 }
 
 int Write(const cli::Choice& choice, profile::TIniFile& file) {
   const profile::Configured outcome = profile::Configure(file, choice.edition, choice.driver, choice.colours);
-  if (!outcome.written) return FileFailed(file);
+  if (!outcome.written) return FileFailed(file, outcome.why);
   cli::WriteText(out, std::wstring(outcome.text) + L"\r\n" + FileLine(file));
   return cli::kDone;
 }
@@ -57,8 +79,8 @@ int Show(const profile::TIniFile& file) {
   profile::TIniFile::Reading reading;
   try {
     reading = file.ReadStrings(kSection, keys);
-  } catch (const sys::Exception&) {
-    return FileFailed(file);
+  } catch (const sys::Exception& e) {
+    return FileFailed(file, e.Why());
   }
   const std::wstring section = L"[" + std::wstring(kSection) + L"]";
   if (!reading.fileFound) {

@@ -11,8 +11,8 @@ Configured Configure(TIniFile& file, tarvelle::Edition edition, tarvelle::Driver
   for (const tarvelle::KeyValue& write : configuration.writes) entries.emplace_back(write.key, write.value);
   try {
     file.WriteStrings(tarvelle::kSection, entries);
-  } catch (const sys::Exception&) {
-    return {false, tarvelle::kWriteFailedMessage};
+  } catch (const sys::Exception& e) {
+    return {false, tarvelle::kWriteFailedMessage, e.Why()};
   }
   return {true, configuration.message};
 }

@@ -3,12 +3,14 @@
 #pragma once
 #include "config/Options.h"
 #include "profile/IniFiles.h"
+#include "sys/Exception.h"
 
 namespace tarvelle::profile {
 
 struct Configured {
   bool written;          // false: the file was left as it was
   const wchar_t* text;   // the confirmation of what was written, or the fixed failure text
+  sys::Cause why = {};   // where it was not written: the step that failed and the system's error
 };
 
 // Writes the choice's configuration, the table's keys in its order, as one change: a

@@ -3,7 +3,9 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "config/Ascii.h"
@@ -19,11 +21,7 @@ bool SeekTo(HANDLE file, ULONGLONG offset) {
   return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE;
 }
 
-std::optional<ULONGLONG> SizeOf(HANDLE file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return std::nullopt;
-  return static_cast<ULONGLONG>(size.QuadPart);
-}
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The largest run one ReadFile or WriteFile takes.
 constexpr size_t kLargestCall = 0x7FFFF000;
@@ -36,15 +34,52 @@ GetFinalPathFn GetFinalPath() {
 
 }  // namespace
 
-std::optional<std::string> ReadAll(HANDLE file) {
+std::optional<ULONGLONG> SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) return std::nullopt;
+  return static_cast<ULONGLONG>(size.QuadPart);
+}
+
+std::optional<std::string> ReadAt(HANDLE file, ULONGLONG offset, size_t size) {
+  std::string bytes(size, '\0');
+  if (!SeekTo(file, offset)) return std::nullopt;
+  for (size_t done = 0; done < size;) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min(size - done, kLargestCall));
+    if (!ReadFile(file, &bytes[done], want, &got, nullptr) || got == 0) return std::nullopt;
+    done += got;
+  }
+  return bytes;
+}
+
+const wchar_t* StageName(Stage stage) {
+  switch (stage) {
+    case Stage::Name: return L"examen du nom";
+    case Stage::Look: return L"examen du fichier";
+    case Stage::Turn: return L"ouverture du fichier";
+    case Stage::Leftovers: return L"reprise d'une écriture interrompue";
+    case Stage::Read: return L"lecture du fichier";
+    case Stage::NewText: return L"écriture du nouveau texte";
+    case Stage::Replace: return L"remplacement du fichier";
+    case Stage::Rewrite: return L"réécriture du fichier";
+    case Stage::Make: return L"création du fichier";
+  }
+  return L"écriture";
+}
+
+void Fail(Stage stage) { throw FileFault(stage, GetLastError()); }
+void Fail(Stage stage, DWORD error) { throw FileFault(stage, error); }
+
+std::optional<std::string> ReadAll(HANDLE file, Stage stage) {
   const std::optional<ULONGLONG> size = SizeOf(file);
-  if (!size || *size > static_cast<ULONGLONG>(kLargestFile) || !SeekTo(file, 0)) throw FileFault();
+  if (!size || !SeekTo(file, 0)) Fail(stage);
+  if (*size > static_cast<ULONGLONG>(kLargestFile)) Fail(stage, ERROR_FILE_TOO_LARGE);
   std::string content(static_cast<size_t>(*size), '\0');
   size_t done = 0;
   while (done < content.size()) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min(content.size() - done, kLargestCall));
-    if (!ReadFile(file, &content[done], want, &got, nullptr)) throw FileFault();
+    if (!ReadFile(file, &content[done], want, &got, nullptr)) Fail(stage);
     if (got == 0) return std::nullopt;  // shrank while we read
     done += got;
   }
@@ -78,9 +113,8 @@ bool WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes) {
 
 bool CutAt(HANDLE file, ULONGLONG size) { return SeekTo(file, size) && SetEndOfFile(file); }
 
-std::optional<Facts> FactsOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+namespace {
+Facts FactsFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   Facts facts;
   facts.identity.volume = info.dwVolumeSerialNumber;
   facts.identity.index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -89,11 +123,132 @@ std::optional<Facts> FactsOf(HANDLE file) {
   facts.size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return facts;
 }
+}  // namespace
+
+std::optional<Facts> FactsOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return FactsFrom(info);
+}
+
+namespace {
+ULONGLONG Ticks(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+// What GetFileInformationByHandleEx says of FileBasicInfo, Vista on.
+struct BasicInfo {
+  LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
+  DWORD fileAttributes;
+};
+constexpr int kFileBasicInfo = 0;
+using GetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+GetInfoFn GetInfo() {
+  static const GetInfoFn fn = sys::Lookup<GetInfoFn>(L"kernel32.dll", "GetFileInformationByHandleEx");
+  return fn;
+}
+// The coarsest clock a volume keeps last writes by, but FAT's: a Linux kernel's tick, an NTFS
+// log flush. FAT keeps even seconds, which its times show.
+constexpr ULONGLONG kFineClock = 20 * 10000ULL, kFatClock = 2 * 10000000ULL;
+}  // namespace
+
+std::optional<Stamp> StampOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  Stamp stamp;
+  stamp.facts = FactsFrom(info);
+  stamp.lastWrite = Ticks(info.ftLastWriteTime);
+  stamp.takenAt = Ticks(now);
+  BasicInfo basic{};
+  if (GetInfo() && GetInfo()(file, kFileBasicInfo, &basic, sizeof basic))
+    stamp.changed = static_cast<ULONGLONG>(basic.changeTime.QuadPart);
+  return stamp;
+}
+
+bool SurelyUnchanged(const Stamp& before, const Stamp& now) {
+  if (!(before.facts.identity == now.facts.identity) || before.facts.size != now.facts.size ||
+      before.lastWrite != now.lastWrite || before.changed != now.changed)
+    return false;
+  const ULONGLONG clock = before.lastWrite % kFatClock == 0 ? kFatClock : kFineClock;
+  return before.lastWrite + clock < before.takenAt;
+}
 
 sys::UniqueFile OpenToLook(const std::wstring& path) {
-  return sys::UniqueFile(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return sys::UniqueFile(
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+sys::UniqueFile OpenForEditing(const std::wstring& path, bool keepWritersOut) {
+  return sys::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+                                     keepWritersOut ? FILE_SHARE_READ : kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+sys::UniqueFile OpenForReading(const std::wstring& path) {
+  return sys::UniqueFile(
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+sys::UniqueFile OpenOrMake(const std::wstring& path) {
+  return sys::UniqueFile(
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool SetAttributes(const std::wstring& path, DWORD attributes) {
+  return SetFileAttributesW(path.c_str(), attributes) != FALSE;
+}
+
+bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
+bool Flush(HANDLE file) { return FlushFileBuffers(file) != FALSE; }
+
+bool LinkNew(const std::wstring& made, const std::wstring& name) {
+  return CreateHardLinkW(name.c_str(), made.c_str(), nullptr) != FALSE;
+}
+
+bool MoveNew(const std::wstring& made, const std::wstring& name) {
+  return MoveFileExW(made.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+namespace {
+// As the system lays them out from Windows Vista on; this build targets older ones too.
+struct RenameInfo {
+  BOOLEAN replaceIfExists;
+  HANDLE rootDirectory;
+  DWORD fileNameLength;
+  WCHAR fileName[1];
+};
+constexpr int kFileRenameInfo = 3;
+using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+SetInfoFn SetInfo() {
+  static const SetInfoFn fn = sys::Lookup<SetInfoFn>(L"kernel32.dll", "SetFileInformationByHandle");
+  return fn;
+}
+}  // namespace
+
+Renaming::Renaming(HANDLE file, const std::wstring& from, const std::wstring& to)
+    : file_(file), from_(from), to_(to) {
+  if (!SetInfo()) return;
+  // The system's own name of the target: \??\C:\... or \??\UNC\server\share\...
+  const std::wstring nt = to.rfind(L"\\\\", 0) == 0 ? L"\\??\\UNC\\" + to.substr(2) : L"\\??\\" + to;
+  info_.assign(offsetof(RenameInfo, fileName) + (nt.size() + 1) * sizeof(wchar_t), '\0');
+  RenameInfo info{};
+  info.replaceIfExists = TRUE;
+  info.fileNameLength = static_cast<DWORD>(nt.size() * sizeof(wchar_t));
+  std::memcpy(&info_[0], &info, offsetof(RenameInfo, fileName));
+  std::memcpy(&info_[offsetof(RenameInfo, fileName)], nt.data(), nt.size() * sizeof(wchar_t));
+}
+
+bool Renaming::Rename() {
+  if (!SetInfo())
+    return MoveFileExW(from_.c_str(), to_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  if (!SetInfo()(file_, kFileRenameInfo, &info_[0], static_cast<DWORD>(info_.size()))) return false;
+  // What MOVEFILE_WRITE_THROUGH would do: the file under its new name flushed.
+  FlushFileBuffers(file_);
+  return true;
 }
 
 std::optional<std::wstring> FinalPath(HANDLE file) {
@@ -139,8 +294,12 @@ bool IsTheNamedPlainFile(HANDLE file, const std::wstring& path, const BY_HANDLE_
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) ||
       GetFileType(file) != FILE_TYPE_DISK)
     return false;
-  // Wine opens what a link names even when told not to; where it went says so.
-  if (!FinalPathsKnown()) return true;
+  // Wine opens what a link names even when told not to; where it went says so. Where the system
+  // can't say (XP), the name's own attributes, which a link's are, must show no link.
+  if (!FinalPathsKnown()) {
+    const DWORD own = GetFileAttributesW(path.c_str());
+    return own != INVALID_FILE_ATTRIBUTES && !(own & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+  }
   const std::wstring full = FullPath(path);
   if (const std::optional<std::wstring> final = FinalPath(file)) return SamePath(*final, full);
   // No final path: the same name within the volume, behind the drive the path was given on.

@@ -1,10 +1,6 @@
-// The profile-file accessor. It holds only the file's path; a write reads the file, edits the
-// text in memory and commits it once, holding the file's lock throughout, so presses on one
-// file take turns and one press is one change. A plain file is replaced in one atomic rename.
-// Where a rename would make it another file (a link, several names, other permissions than a
-// new file's, a folder where no file may be made, a program holding it) it is rewritten in
-// place, grown first and carrying what undoes it, so a full disk or a kill leaves it whole or
-// undoable.
+// The profile-file accessor. It holds only the file's path; a write is one press (Press.h),
+// which reads the file, edits the text in memory and commits it once, so presses on one file
+// take turns and one press is one change.
 #pragma once
 #include <functional>
 #include <optional>
@@ -20,8 +16,9 @@ class TIniFile {
   const std::wstring& FileName() const { return fileName_; }
 
   // Every key into the section in one change: all of them land or none does. Raises
-  // sys::Exception("Impossible d'écrire dans <path>") when the file can't be written; the file is
-  // then left as it was and nothing else is left beside it.
+  // sys::Exception("Impossible d'écrire dans <path>") when the file can't be written, its Why()
+  // the step that failed and the system's error; the file is then left as it was and nothing
+  // else is left beside it.
   using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
   void WriteStrings(const std::wstring& Section, const Entries& IdentsAndValues);
   void WriteString(const std::wstring& Section, const std::wstring& Ident, const std::wstring& Value) {
@@ -44,8 +41,9 @@ class TIniFile {
   // a real fault can be made to meet the commit. Returns the hook in place before.
   using CommitHook = std::function<void(const std::wstring& FileName)>;
   static CommitHook SetBeforeCommitHook(CommitHook hook);
-  // For tests: behave as where the system fails to say where a file really is.
-  static void PretendFinalPathsFail(bool fail);
+  // For tests: behave as where the system fails to say where a file really is. Returns the
+  // setting in place before.
+  static bool PretendFinalPathsFail(bool fail);
 
  private:
   std::wstring fileName_;

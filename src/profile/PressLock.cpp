@@ -6,9 +6,6 @@
 namespace tarvelle::profile {
 namespace {
 
-// Long enough for a press on the largest profile file, short enough that a press stuck
-// behind another is soon told.
-constexpr DWORD kPatienceMs = 5000;
 constexpr DWORD kPollMs = 5;
 
 // Past the largest file a press reads, below what a 32-bit Unix offset reaches, so Wine keeps
@@ -46,9 +43,8 @@ std::wstring LockName(const std::wstring& finalPath) {
 
 }  // namespace
 
-sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool exclusive) {
+sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool exclusive, const Deadline& deadline) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  const DWORD start = GetTickCount();
   for (;;) {
     sys::UniqueFile file = open();
     DWORD error = GetLastError();
@@ -58,11 +54,10 @@ sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool excl
       error = GetLastError();
       file.reset();
     }
-    if (!Busy(error) || GetTickCount() - start >= kPatienceMs) {
+    if (!Busy(error) || !deadline.Pause(kPollMs)) {
       SetLastError(error);
       return sys::UniqueFile();
     }
-    Sleep(kPollMs);
   }
 }
 
@@ -77,11 +72,11 @@ BytesLock::~BytesLock() {
   if (held_ && size_) UnlockFileEx(file_, 0, static_cast<DWORD>(size_), static_cast<DWORD>(size_ >> 32), &at);
 }
 
-NewFileLock::NewFileLock(const std::wstring& finalPath)
+NewFileLock::NewFileLock(const std::wstring& finalPath, const Deadline& deadline)
     : mutex_(CreateMutexW(nullptr, FALSE, LockName(finalPath).c_str())) {
   if (!mutex_) return;
   // Abandoned: a press was killed holding it; it made nothing under the name.
-  const DWORD waited = WaitForSingleObject(mutex_.get(), kPatienceMs);
+  const DWORD waited = WaitForSingleObject(mutex_.get(), deadline.LeftMs());
   held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 

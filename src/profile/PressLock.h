@@ -8,17 +8,18 @@
 #include <functional>
 #include <string>
 
+#include "profile/Deadline.h"
 #include "sys/Handles.h"
 
 namespace tarvelle::profile {
 
 // Opens the file with `open` and takes its turn, exclusive for a press, shared for a reader.
 // While another holds the turn, or keeps this opener out, the file is opened and tried again
-// every few milliseconds, a few seconds at most, and is not held open in between: an open
+// every few milliseconds until the press's deadline, and is not held open in between: an open
 // handle would refuse the holder the rename of its commit. An invalid handle when it failed;
 // the error is then GetLastError's: ERROR_FILE_NOT_FOUND when there is no file, and
 // ERROR_LOCK_VIOLATION or ERROR_SHARING_VIOLATION when another kept it that long.
-sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool exclusive);
+sys::UniqueFile TakeTurn(const std::function<sys::UniqueFile()>& open, bool exclusive, const Deadline& deadline);
 
 // The bytes 0 .. size of the held file, locked so that no other handle writes them: while a
 // press compares and rewrites a file another program holds open for writing. Windows refuses
@@ -43,8 +44,8 @@ class BytesLock {
 // another has made the name first.
 class NewFileLock {
  public:
-  // Waits a few seconds at most; false from Held() when another press kept it that long.
-  explicit NewFileLock(const std::wstring& finalPath);
+  // Waits until the deadline at most; false from Held() when another press kept it that long.
+  NewFileLock(const std::wstring& finalPath, const Deadline& deadline);
   ~NewFileLock();
   NewFileLock(const NewFileLock&) = delete;
   NewFileLock& operator=(const NewFileLock&) = delete;

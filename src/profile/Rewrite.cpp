@@ -27,32 +27,14 @@ class FileSink : public record::Sink {
   explicit FileSink(HANDLE file) : file_(file) {}
   bool Write(std::uint64_t at, std::string_view bytes) override { return files::WriteAt(file_, at, bytes); }
   bool Cut(std::uint64_t size) override { return files::CutAt(file_, size); }
-  bool Flush() override { return FlushFileBuffers(file_) != FALSE; }
+  bool Flush() override { return files::Flush(file_); }
 
  private:
   HANDLE file_;
 };
 
-std::optional<std::uint64_t> SizeOf(HANDLE file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return std::nullopt;
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-// `size` bytes from `at`, or nullopt on an error or a short read.
-std::optional<std::string> ReadAt(HANDLE file, std::uint64_t at, std::size_t size) {
-  std::string bytes(size, '\0');
-  LARGE_INTEGER where{};
-  where.QuadPart = static_cast<LONGLONG>(at);
-  if (!SetFilePointerEx(file, where, nullptr, FILE_BEGIN)) return std::nullopt;
-  for (std::size_t done = 0; done < size;) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(size - done < (1u << 20) ? size - done : (1u << 20));
-    if (!ReadFile(file, &bytes[done], want, &got, nullptr) || got == 0) return std::nullopt;
-    done += got;
-  }
-  return bytes;
-}
+using files::ReadAt;
+using files::SizeOf;
 
 // Whether the file's first bytes are still `text`, compared a megabyte at a time.
 bool StillBegins(HANDLE file, std::string_view text) {
@@ -130,19 +112,23 @@ tarvelle::text::Change Edited(const std::string& content,
   return {begin, content.size() - same, result.substr(begin, result.size() - same - begin)};
 }
 
-Rewritten RewriteInPlace(HANDLE file, std::string_view old, const tarvelle::text::Change& change, bool compareFirst) {
+Rewritten RewriteInPlace(HANDLE file, std::string_view old, const tarvelle::text::Change& change, bool compareFirst,
+                         const std::function<bool()>& beforeFirstChange) {
   const record::Rewrite r = record::Plan(old, change.begin, change.end, change.text);
   const record::Header& h = r.header;
   FileSink sink(file);
+  const auto mayChange = [&] { return !beforeFirstChange || beforeFirstChange(); };
   if (!record::Perform(r, Op::Append, sink)) {
     // No room for the record (a full disk): back to the old text, then only a change one write makes.
     if (!record::Perform(r, Op::CutBack, sink) || !OneUnsplittableWrite(h)) return Rewritten::Failed;
+    if (!mayChange()) return Rewritten::ChangedMeanwhile;
+    if (compareFirst && !StillBegins(file, old)) return Rewritten::ChangedMeanwhile;
     std::string tail(r.text);
     tail.append(r.saved.substr(static_cast<std::size_t>(h.changeEnd - h.offset)));
     return sink.Write(h.offset, tail) && sink.Flush() ? Rewritten::Done : Rewritten::Failed;
   }
   const std::optional<std::uint64_t> recordEnd = SizeOf(file);
-  if (compareFirst && !StillBegins(file, old)) {
+  if (!mayChange() || (compareFirst && !StillBegins(file, old))) {
     // Their write is kept; the record goes where it is still the file's end, as it was put.
     if (recordEnd && SizeOf(file) == recordEnd) record::Perform(r, Op::CutBack, sink);
     return Rewritten::ChangedMeanwhile;

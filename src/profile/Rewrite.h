@@ -35,11 +35,14 @@ std::string AsUndone(std::string content);
 tarvelle::text::Change Edited(const std::string& content,
                               const std::function<tarvelle::text::Change(const std::string&)>& edit);
 
-// Applies the change to the open file, whose text is `old`. With `compareFirst` (another program
-// holds the file open for writing), the file is compared with `old` once the record is written,
-// just before its first byte changes. Changed: it was not, and the record is gone where that
-// program left it alone. Failed: the file holds `old`, or carries a record that undoes it.
+// Applies the change to the open file, whose text is `old`. Once the record is written, just
+// before the file's first byte changes, `beforeFirstChange` is asked (the press takes its lock of
+// the bytes there, which must cover no more than the rewrite's own writes) and, with
+// `compareFirst` (another program holds the file open for writing), the file is compared with
+// `old`. Changed: one of them said no, and the record is gone where that program left it alone.
+// Failed: the file holds `old`, or carries a record that undoes it.
 enum class Rewritten { Done, ChangedMeanwhile, Failed };
-Rewritten RewriteInPlace(HANDLE file, std::string_view old, const tarvelle::text::Change& change, bool compareFirst);
+Rewritten RewriteInPlace(HANDLE file, std::string_view old, const tarvelle::text::Change& change, bool compareFirst,
+                         const std::function<bool()>& beforeFirstChange = nullptr);
 
 }  // namespace tarvelle::profile

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <thread>
 
@@ -30,7 +31,10 @@ std::wstring Quote(const std::wstring& arg) {
   return quoted + L"\"";
 }
 
-std::wstring CliPath() {
+std::wstring BesidePath(const wchar_t* program) {
+  wchar_t chosen[MAX_PATH] = L"";
+  if (std::wcscmp(program, kCli) == 0 && GetEnvironmentVariableW(L"TARVELLE_CLI", chosen, MAX_PATH) - 1 < MAX_PATH - 1)
+    program = chosen;
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
@@ -40,7 +44,7 @@ std::wstring CliPath() {
     }
     path.resize(path.size() * 2);
   }
-  return path.substr(0, path.find_last_of(L'\\') + 1) + L"Tarvelle-cli.exe";
+  return path.substr(0, path.find_last_of(L'\\') + 1) + program;
 }
 
 SECURITY_ATTRIBUTES Inheritable() { return {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
@@ -64,8 +68,8 @@ void Drain(HANDLE pipe, std::string& into) {
 
 constexpr DWORD kChildTimeoutMs = 60000;
 
-std::wstring CommandLine(const std::vector<std::wstring>& args) {
-  std::wstring commandLine = Quote(CliPath());
+std::wstring CommandLine(const std::vector<std::wstring>& args, const wchar_t* program) {
+  std::wstring commandLine = Quote(BesidePath(program));
   for (const std::wstring& a : args) commandLine += L" " + Quote(a);
   return commandLine;
 }
@@ -82,8 +86,9 @@ tarvelle::sys::UniqueFile Nowhere(DWORD access) {
 // still running when the object goes.
 class Captured {
  public:
-  Captured(const std::vector<std::wstring>& args, HANDLE console, DWORD creationFlags) {
-    std::wstring commandLine = CommandLine(args);
+  Captured(const std::vector<std::wstring>& args, HANDLE console, DWORD creationFlags,
+           const wchar_t* program = kCli) {
+    std::wstring commandLine = CommandLine(args, program);
     const tarvelle::sys::UniqueFile input = Nowhere(GENERIC_READ);
     tarvelle::sys::UniqueFile outWrite, errWrite;
     if (!console) {
@@ -254,13 +259,32 @@ Outcome RunCliOutOfMemory(const std::vector<std::wstring>& args, bool& memoryRan
   return child.Finish();
 }
 
-Started::Started(const std::vector<std::wstring>& args)
-    : nowhere_(Nowhere(GENERIC_WRITE)), child_(std::make_unique<Captured>(args, nowhere_.get(), 0)) {}
+Started::Started(const std::vector<std::wstring>& args, const wchar_t* program)
+    : nowhere_(Nowhere(GENERIC_WRITE)), child_(std::make_unique<Captured>(args, nowhere_.get(), 0, program)) {}
 
 Started::~Started() { Kill(); }
 
 DWORD Started::Wait() { return child_->Finish().exitCode; }
 
+bool Started::Running() const { return WaitForSingleObject(child_->Process(), 0) == WAIT_TIMEOUT; }
+
 void Started::Kill() { child_->Kill(); }
+
+}  // namespace cli_testing
+
+namespace cli_testing {
+
+std::string CauseLine(const wchar_t* step, DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring said = length ? std::wstring(text, length) : std::wstring();
+  LocalFree(text);
+  while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L' ')) said.pop_back();
+  EXPECT_FALSE(said.empty()) << "the system says nothing of error " << error;
+  return Utf8(L"\u00C9tape : " + std::wstring(step) + L" ; erreur syst\u00E8me " + std::to_wstring(error) + L" : " +
+              said + L"\r\n");
+}
 
 }  // namespace cli_testing

@@ -11,6 +11,16 @@
 
 namespace cli_testing {
 
+using Args = std::vector<std::wstring>;
+inline Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// What the companion prints on stderr, after its message and the file, when a step failed: the
+// step in its words, and the system's error with what the system says of it.
+std::string CauseLine(const wchar_t* step, DWORD error);
+
 struct Outcome {
   DWORD exitCode;
   std::string out;  // the bytes as they arrived
@@ -30,16 +40,23 @@ using test_text::Utf8;
 
 class Captured;
 
+// The companion, or where TARVELLE_CLI names another build of it beside the tests (the one
+// that plays Windows XP), that one; and the other program the tests play beside it
+// (tests/cli/saver).
+inline constexpr wchar_t kCli[] = L"Tarvelle-cli.exe";
+inline constexpr wchar_t kSaver[] = L"profile-saver.exe";
+
 // A child left to run while the test goes on: presses at the same moment, kills at any moment.
 // Its output goes nowhere; it is killed on the way out if it still runs.
 class Started {
  public:
-  explicit Started(const std::vector<std::wstring>& args);
+  explicit Started(const std::vector<std::wstring>& args, const wchar_t* program = kCli);
   ~Started();
   Started(const Started&) = delete;
   Started& operator=(const Started&) = delete;
   // Its exit code once it has ended; 99 and a test failure when it did not end in time.
   DWORD Wait();
+  bool Running() const;
   void Kill();
 
  private:

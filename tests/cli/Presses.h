@@ -29,6 +29,15 @@ inline Args PressIn(const Args& choice, const std::wstring& folder, const wchar_
   return args;
 }
 
+// The configuration's value of one key, as a fresh file of it holds it.
+inline std::string ValueOf(const expected::Write& configuration, const std::string& key) {
+  const std::string file = configuration.file;
+  const size_t at = file.find("\r\n" + key + "=");
+  if (at == std::string::npos) return {};
+  const size_t begin = at + 3 + key.size();
+  return file.substr(begin, file.find("\r\n", begin) - begin);
+}
+
 // The text with the configuration's three keys, as a fresh file of it holds them, set.
 inline std::string With(const std::string& text, const expected::Write& configuration) {
   std::string edited = text;

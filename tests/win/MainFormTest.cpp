@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "../shared/Hooks.h"
 #include "Support.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -175,15 +176,11 @@ TEST_F(MainWindow, NeedsHost_FieldsAreNeverRefilled) {
 // The name the press's accessor was made with, as the commit is told it, for the life of the object.
 class CommittedName {
  public:
-  CommittedName()
-      : previous_(tarvelle::profile::TIniFile::SetBeforeCommitHook([this](const std::wstring& file) { name = file; })) {}
-  ~CommittedName() { tarvelle::profile::TIniFile::SetBeforeCommitHook(std::move(previous_)); }
-  CommittedName(const CommittedName&) = delete;
-  CommittedName& operator=(const CommittedName&) = delete;
+  CommittedName() : hook_([this](const std::wstring& file) { name = file; }) {}
   std::wstring name;
 
  private:
-  tarvelle::profile::TIniFile::CommitHook previous_;
+  test_hooks::BeforeCommit hook_;
 };
 
 // The choice as the program holds it and as the user sees it: each option's selection, its
@@ -323,13 +320,14 @@ TEST_F(Configure, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     PointAt(dir.Path(), L"Zelva");
     Choose(c.edition, Driver::Standard);
     int commits = 0;
-    auto previous = tarvelle::profile::TIniFile::SetBeforeCommitHook([&](const std::wstring& file) {
-      ++commits;
-      throw tarvelle::sys::Exception(L"Impossible d'\u00e9crire dans " + file);
-    });
     BoxRecorder boxes;
-    form->BtnConf.Click();
-    tarvelle::profile::TIniFile::SetBeforeCommitHook(previous);
+    {
+      const test_hooks::BeforeCommit hook([&](const std::wstring& file) {
+        ++commits;
+        throw tarvelle::sys::Exception(L"Impossible d'\u00e9crire dans " + file);
+      });
+      form->BtnConf.Click();
+    }
     EXPECT_EQ(commits, 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, win::mtError);
