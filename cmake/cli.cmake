@@ -52,12 +52,16 @@ if(TARVELLE_TESTS)
   # names: XP has no links to files, and Wine, which does, follows them where the system can't
   # say where a file really is.
   tarvelle_add_gtest(NAME cli_as_xp COMMAND cli_tests
-                     FILTER Presses.*:SideFiles.*:CliFailure.*:Readers.*:Turns.TwoPresses*:OthersSaves.*-SideFiles.NeedsHost_LinksAndFolders*
+                     FILTER Presses.*:SideFiles.*:CliFailure.*:Readers.*:Turns.TwoPresses*-SideFiles.NeedsHost_LinksAndFolders*
                      PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED cli_small_disk
                                 ENVIRONMENT "TARVELLE_SMALL_DISK=Z:${CLI_SMALL_DISK};TARVELLE_CLI=Tarvelle-cli-as-xp.exe")
   # A program saving every 50 ms while presses run every half second, and the same with the
-  # platform's writer pressing: some 50 seconds.
-  tarvelle_add_gtest(NAME cli_others_saves COMMAND cli_tests FILTER OthersSaves.* PROPERTIES TIMEOUT 900)
+  # platform's writer pressing: some 50 seconds each, with the companion as it is and as on XP.
+  # Alone on the machine: its bound is a share of saves refused during the commit's moment, which
+  # a machine busy with other tests stretches.
+  tarvelle_add_gtest(NAME cli_others_saves COMMAND cli_tests FILTER OthersSaves.* PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+  tarvelle_add_gtest(NAME cli_as_xp_others_saves COMMAND cli_tests FILTER OthersSaves.*
+                     PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE ENVIRONMENT TARVELLE_CLI=Tarvelle-cli-as-xp.exe)
   # Skipped where the platform lets writes through into locked bytes (Wine 8), and shown so.
   tarvelle_add_gtest(NAME cli_holders COMMAND cli_tests FILTER Turns.AHolder* PROPERTIES TIMEOUT 300)
   add_test(NAME cli_across_prefixes COMMAND sh ${CMAKE_SOURCE_DIR}/tests/cli/across-prefixes

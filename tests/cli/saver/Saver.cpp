@@ -7,13 +7,15 @@
 //     "<saves> <failed> <lost>" to the figures file at the end.
 //   saver read <file> <reads> <one> <other> <figures file>
 //     reads [setup] whole, again and again, as the product's run-time reads it, and counts the
-//     readings that are neither <one> nor <other> (its lines joined by "|"). Writes
-//     "<reads> <neither> <the first such>" to the figures file.
+//     readings whose three keys are neither <one>'s nor <other>'s (mixed), and those whose lines
+//     are neither <one> nor <other> (foreign: lines joined by "|"). Writes
+//     "<reads> <mixed> <foreign> <the first foreign one>" to the figures file.
 //   saver press <file> <wm> <grmode> <grmf>
 //     writes the three keys of [setup] as a press would, with the platform's writer: 0 when all
 //     three were written, 1 otherwise.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -46,8 +48,23 @@ int Save(const wchar_t* file, DWORD everyMs, int saves, const wchar_t* figures) 
   return 0;
 }
 
+// The value of `key` among the section's lines, or nothing.
+std::wstring ValueIn(const std::wstring& lines, const std::wstring& key) {
+  for (size_t at = 0; at <= lines.size();) {
+    const size_t end = std::min(lines.find(L'|', at), lines.size());
+    if (lines.compare(at, key.size() + 1, key + L"=") == 0) return lines.substr(at + key.size() + 1, end - at - key.size() - 1);
+    at = end + 1;
+  }
+  return L"\x01";
+}
+
+// The three keys alone, as the run-time takes them.
+std::wstring Keys(const std::wstring& lines) {
+  return ValueIn(lines, L"wm") + L"|" + ValueIn(lines, L"grmode") + L"|" + ValueIn(lines, L"grmf");
+}
+
 int Read(const wchar_t* file, int reads, const std::wstring& one, const std::wstring& other, const wchar_t* figures) {
-  int neither = 0;
+  int mixed = 0, foreign = 0;
   std::wstring first;
   static wchar_t section[32768];
   for (int read = 0; read < reads; ++read) {
@@ -56,12 +73,14 @@ int Read(const wchar_t* file, int reads, const std::wstring& one, const std::wst
     for (DWORD at = 0; at < length; at += static_cast<DWORD>(std::wcslen(section + at)) + 1)
       lines += (lines.empty() ? L"" : L"|") + std::wstring(section + at);
     if (lines != one && lines != other) {
-      if (neither++ == 0) first = lines;
+      ++foreign;
+      mixed += Keys(lines) != Keys(one) && Keys(lines) != Keys(other);
+      if (first.empty()) first = lines;
     }
   }
   FILE* out = _wfopen(figures, L"w");
   if (!out) return 2;
-  std::fprintf(out, "%d %d %ls\n", reads, neither, first.c_str());
+  std::fprintf(out, "%d %d %d %ls\n", reads, mixed, foreign, first.c_str());
   std::fclose(out);
   return 0;
 }
