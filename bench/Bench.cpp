@@ -275,8 +275,13 @@ void Configure() {
     Row(figure("Floor: read whole, write beside, flush, rename").c_str(), time(kFloor), "", "");
     Row(figure("Same 3 keys by WritePrivateProfileStringW").c_str(), time(kPlatform), "", "");
     const double rename = median[kRename] / median[kFloor], inPlace = median[kInPlace] / median[kFloor];
-    Row(figure("Press / floor, rename").c_str(), Format("%.2f", rename), "≤ 1.5", Met(rename <= 1.5));
-    Row(figure("Press / floor, in place").c_str(), Format("%.2f", inPlace), "≤ 2.5", Met(inPlace <= 2.5));
+    // The large file's targets are the tighter ones: at 1 MB the program's start weighs most.
+    const bool large = mb >= 50;
+    const double renameMost = large ? 1.25 : 1.5, inPlaceMost = large ? 2 : 2.5;
+    Row(figure("Press / floor, rename").c_str(), Format("%.2f", rename), Format("≤ %g", renameMost).c_str(),
+        Met(rename <= renameMost));
+    Row(figure("Press / floor, in place").c_str(), Format("%.2f", inPlace), Format("≤ %g", inPlaceMost).c_str(),
+        Met(inPlace <= inPlaceMost));
     const double platform = median[kRename] / median[kPlatform];
     Row(figure("Press (rename) / platform's writer").c_str(), Format("%.2f", platform), "< 1", Met(platform < 1));
   }
