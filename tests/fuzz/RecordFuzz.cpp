@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifndef TARVELLE_LIBFUZZER
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--short") {
-    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
     for (int round = 0; round < 200000; ++round) {
-      std::string input = std::string(8, '\0') + RandomInput(seed);
-      for (std::size_t i = 0; i < 8; ++i) input[i] = static_cast<char>(Next(seed));
+      std::string input = std::string(8, '\0') + RandomInput(state);
+      for (std::size_t i = 0; i < 8; ++i) input[i] = static_cast<char>(Next(state));
       LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
     }
     std::printf("RecordFuzz: 200000 inputs, every check held: %ld without a record, %ld undone, %ld cut off, %ld "

@@ -155,10 +155,10 @@ TEST(PngDecoding, RefusesDamageAndOtherKindsLeavingNothing) {
   }
 }
 
-Pixels Random(int width, int height, unsigned seed) {
+Pixels Random(int width, int height, unsigned start) {
   Pixels p;
   p.width = width, p.height = height;
-  std::srand(seed);
+  std::srand(start);
   for (int i = 0; i < width * height * 3; ++i) p.bgr.push_back(static_cast<unsigned char>(std::rand() & 0xFF));
   return p;
 }
