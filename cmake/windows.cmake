@@ -52,7 +52,7 @@ target_link_libraries(tarvelle_sys PUBLIC tarvelle_config kernel32)
 # The profile-file accessor and the press that writes through it: all the console companion
 # needs, with no window.
 set(PROFILE_SOURCES src/profile/IniFiles.cpp src/profile/Press.cpp src/profile/NewText.cpp src/profile/Files.cpp
-    src/profile/PressLock.cpp src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/Configure.cpp)
+    src/profile/PressLock.cpp src/profile/Reading.cpp src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/Configure.cpp)
 add_library(tarvelle_profile STATIC ${PROFILE_SOURCES})
 tarvelle_headers(tarvelle_profile profile)
 target_link_libraries(tarvelle_profile PUBLIC tarvelle_sys tarvelle_config advapi32 kernel32)

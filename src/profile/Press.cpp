@@ -13,7 +13,7 @@
 //  1. Look. The name is opened only to be looked at: what it names must be a plain file on a
 //     disk, not read-only. No file: the press makes one (below).
 //  2. Take the turn. The file is opened by the name, for reading and writing, other writers let
-//     in, and its turn taken: a lock on a byte far past its end (PressLock.h). The name must
+//     in (after a start again, kept out, as at 7, until the commit), and its turn taken: a lock on a byte far past its end (PressLock.h). The name must
 //     still name the locked file, or the press starts again: a press that renamed over it
 //     meanwhile has replaced the file this one was waiting for. What the name reaches is
 //     resolved here, once, into a Target: the held file, where it really is (its side files go
@@ -28,7 +28,9 @@
 //     that could not be applied (another program's save kept them) go in the same change.
 //  6. Prepare, for a rename: the new text written beside the file and flushed (NewText), with
 //     the file's permissions and attributes, the file itself let go meanwhile, so that another
-//     program's save is not refused for as long as a flush takes. The new text stays open, so
+//     program's save is not refused for as long as a flush takes. Not after a start again: a
+//     program saving without pause would find every such gap, and on a slow machine no press
+//     would get through before its deadline, so from then on the press keeps the file. The new text stays open, so
 //     that no other press sweeps it as a killed one's.
 //  7. Commit, other writers kept out for that moment alone. The file is opened again by where
 //     it is, with FILE_SHARE_READ only, and its turn taken again; while another program has it
@@ -81,8 +83,8 @@
 //  - A kill at any moment leaves the old text or the new, or what the next press and --show
 //    undo (PressTest).
 //  - What is confirmed is on the disk (tests/cli/durable, a syscall trace).
-//  - A reading (--show) waits for a press under way, holds no handle while it waits, and sees
-//    an interrupted rewrite as undone (PressTest, IniFileTest).
+//  - A reading (--show, Reading.cpp) waits for a press under way, holds no handle while it
+//    waits, and sees an interrupted rewrite as undone (PressTest, IniFileTest).
 #include "profile/Press.h"
 
 #include <windows.h>
@@ -143,17 +145,21 @@ bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == E
 // new file can take the old one's place, so the file is rewritten in place instead.
 enum class Step { Done, Again, InPlace };
 
-// What a press keeps across its starts again: its deadline, and whether it has met a holder, a
-// program that keeps the file open for writing, which refuses a rename for as long as it does.
+// What a press keeps across its starts again: its deadline; whether it has met a holder, a
+// program that keeps the file open for writing, which refuses a rename for as long as it does;
+// and whether it has had to start again, after which it keeps writers out from its reading to
+// its commit, as a program saving without pause would otherwise change the file in every gap.
 struct Course {
   Deadline deadline;
   bool holder = false;
+  bool startedAgain = false;
 };
 
 // The file by that name, with its turn.
 struct Held {
   sys::UniqueFile file;
   bool shared = false;  // another program holds it open for writing, so writers are not kept out
+  bool writersOut = false;  // no other handle may write it for as long as this one is held
   Facts facts;
 };
 
@@ -193,6 +199,7 @@ Step TakeTheFile(const std::wstring& path, bool keepWritersOut, Held& held, Cour
   const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
   if (!now || !(now->identity == facts->identity)) return Step::Again;
   held.facts = *facts;
+  held.writersOut = keepWritersOut && !held.shared;
   return Step::Done;
 }
 
@@ -205,8 +212,10 @@ struct Target {
   files::Stamp stamp;
 };
 
-// The file taken again for its commit, writers out: Done when it holds what was read.
+// The file taken again for its commit, writers out: Done when it holds what was read, as it
+// must where no writer has been let in since the reading.
 Step TakeForCommit(Target& target, Course& course) {
+  if (target.held.file && target.held.writersOut) return Step::Done;
   target.held.file.reset();
   Held again;
   if (const Step taken = TakeTheFile(target.where, true, again, course); taken != Step::Done) return taken;
@@ -232,9 +241,10 @@ Step ReplaceByRename(Target& target, const Change& change, Course& course) {
       !(wanted.ApplyTo(text.Handle()) && wanted.SameAs(files::Security(text.Handle()))))
     return Step::InPlace;
   // Nothing of the file is held while the new text is written and flushed, so that another
-  // program's save goes through meanwhile; the commit finds it. Written from the text read and
-  // the change, in place of a second copy of a large file.
-  target.held.file.reset();
+  // program's save goes through meanwhile, and the commit finds it; after a start again the
+  // file stays held. Written from the text read and the change, in place of a second copy of
+  // a large file.
+  if (!target.held.writersOut) target.held.file.reset();
   const std::string_view old = target.content;
   text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
             (target.held.facts.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE);
@@ -351,7 +361,8 @@ Step TryPress(const std::wstring& path, const Edit& edit, Course& course) {
   }
   // 2. Take the turn, and resolve what the name reaches.
   Target target;
-  if (const Step taken = TakeTheFile(path, false, target.held, course); taken != Step::Done) return taken;
+  if (const Step taken = TakeTheFile(path, course.startedAgain, target.held, course); taken != Step::Done)
+    return taken;
   const std::optional<std::wstring> final = FinalPathsFail() ? std::nullopt : files::FinalPath(target.held.file.get());
   // Beside the file itself, so that a link stays a link and the file it names gets the keys.
   // Where the system can't say where that is, a name that may be a link is never renamed over;
@@ -394,41 +405,10 @@ void Press(const std::wstring& path, const Edit& edit) {
   // Device names must be refused before anything is opened: some block for ever, NUL swallows writes.
   if (paths::CheckBeforeOpening(path) != paths::PathFault::None) Fail(Stage::Name, ERROR_INVALID_NAME);
   Course course;
-  while (TryPress(path, edit, course) == Step::Again)
+  while (TryPress(path, edit, course) == Step::Again) {
     if (course.deadline.Passed()) Fail(Stage::Turn, ERROR_TIMEOUT);
-}
-
-// Opened for reading only and shared with every other opener, so a reading never stands in a
-// writer's way; a press under way is waited for (a shared turn), and nothing is held open while
-// it waits, which would refuse that press its rename.
-std::optional<std::string> ReadIfThere(const std::wstring& path) {
-  if (paths::CheckBeforeOpening(path) != paths::PathFault::None) Fail(Stage::Name, ERROR_INVALID_NAME);
-  const auto open = [&] {
-    sys::UniqueFile file = files::OpenForReading(path);
-    const DWORD error = GetLastError();
-    // A missing folder holds no file either; a folder by the file's name is refused as for writes.
-    if (!file && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(Stage::Turn, error);
-    if (file && !files::OnDisk(file.get())) Fail(Stage::Turn, ERROR_ACCESS_DENIED);
-    SetLastError(error);
-    return file;
-  };
-  const Deadline deadline;
-  do {
-    const sys::UniqueFile file = TakeTurn(open, false, deadline);
-    if (!file) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-      Fail(Stage::Turn, error);
-    }
-    const std::optional<Facts> facts = files::FactsOf(file.get());
-    if (!facts) Fail(Stage::Read);
-    // Replaced by a press while this reading waited: the file the name now names is read.
-    const sys::UniqueFile named = files::OpenToLook(path);
-    const std::optional<Facts> now = named ? files::FactsOf(named.get()) : std::nullopt;
-    if (!now || !(now->identity == facts->identity)) continue;
-    if (std::optional<std::string> content = files::ReadAll(file.get())) return AsUndone(std::move(*content));
-  } while (!deadline.Passed());
-  Fail(Stage::Read, ERROR_TIMEOUT);
+    course.startedAgain = true;
+  }
 }
 
 CommitHook SetBeforeCommitHook(CommitHook hook) {

@@ -1,6 +1,7 @@
 // The press: one edit of a profile file, committed as one change, and the reading that waits
 // for one under way. The protocol, each step's guarantee and the tests that hold them are told
-// at the top of Press.cpp. TIniFile (IniFiles.h) is the accessor over these two.
+// at the top of Press.cpp; the reading is Reading.cpp. TIniFile (IniFiles.h) is the accessor
+// over these two.
 #pragma once
 #include <functional>
 #include <optional>

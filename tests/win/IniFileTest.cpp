@@ -157,6 +157,42 @@ TEST(IniFile, AFileMadeMeanwhileIsNeverReplacedByTheNewOne) {
   EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"Zelva.ini"});
 }
 
+// A program that saves the file in every moment a press lets it in, between the press's reading
+// and its commit: the press starts again on its save, and then keeps it out until it has
+// committed, so it gets through and that save is kept. By rename and in place (a second name).
+TEST(IniFile, AProgramSavingInEveryGapItIsGivenNeverStarvesAPress) {
+  for (const bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "in place" : "by rename");
+    TempDir dir;
+    const std::wstring path = dir.File(L"Zelva.ini");
+    WriteBytes(path, "[setup]\r\nwm=1\r\n");
+    if (secondName) {
+      ASSERT_TRUE(CreateHardLinkW(dir.File(L"second name.ini").c_str(), path.c_str(), nullptr));
+    }
+    int tries = 0, saved = 0;
+    std::string last;
+    {
+      const test_hooks::BeforeCommit hook([&](const std::wstring& file) {
+        ++tries;
+        // Cut and written again, sharing writing: the press holds the file for writing here,
+        // and shares it only where it lets writers in.
+        const tarvelle::sys::UniqueFile saving(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!saving) return;
+        const std::string text = "; save " + std::to_string(tries) + "\r\n[setup]\r\nwm=1\r\n";
+        DWORD put = 0;
+        ASSERT_TRUE(SetEndOfFile(saving.get()));
+        ASSERT_TRUE(WriteFile(saving.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr));
+        ++saved;
+        last = text;
+      });
+      TIniFile(path).WriteStrings(L"setup", {{L"wm", L"6"}, {L"grmode", L"2"}});
+    }
+    EXPECT_EQ(saved, 1) << "of " << tries << " tries to save";
+    EXPECT_EQ(ReadBytes(path), "; save 1\r\n[setup]\r\nwm=6\r\ngrmode=2\r\n") << "the last save was " << last;
+  }
+}
+
 TEST(IniFile, PathsWithCharactersOutsideTheAnsiCodePageReachTheFileSystem) {
   TempDir dir;
   const std::wstring sub = dir.File(L"Ελληνικά 漢字 \U0001F600");
