@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 using tarvelle::picture::DecodePng;
 using tarvelle::picture::Pixels;
 using tarvelle::picture::Resample;
@@ -89,10 +91,16 @@ TEST(PngDecoding, DecodesStoredFixedAndDynamicBlocksAndEveryRowFilter) {
     EXPECT_EQ(FirstBlockType(png), c.blockType) << c.options;
     EXPECT_TRUE(Decoded(png).bgr == want) << c.options;
   }
-  // Noise, whose rows take all five filters and give Paeth's predictor ties to break between
-  // unequal neighbours.
-  const std::string noise = kConvert + "-size 64x48 xc: -seed 7 +noise Random -strip ";
-  EXPECT_TRUE(Decoded(Output(noise + "PNG24:-")).bgr == Output(noise + "-depth 8 bgr:-")) << "noise";
+  // Noise, new each run, whose rows take all five filters and give Paeth's predictor ties to
+  // break between unequal neighbours; ImageMagick reads back the very file decoded.
+  const Bytes noise = Output(kConvert + "-size 64x48 xc: +noise Random -strip PNG24:-");
+  std::string kept = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/noise-XXXXXX");
+  const int fd = mkstemp(&kept[0]);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
+  close(fd);
+  EXPECT_TRUE(Decoded(noise).bgr == Output(kConvert + "PNG:'" + kept + "' -depth 8 bgr:-")) << "noise";
+  std::remove(kept.c_str());
   // A picture a few pixels small: one block, the end of the stream in its first bytes.
   const Bytes tiny = Output(kConvert + "'" + source + "' -crop 3x2+90+100 +repage -strip PNG24:-");
   const Pixels p = Decoded(tiny);
