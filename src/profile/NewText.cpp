@@ -40,8 +40,10 @@ void NewText::Fill(std::initializer_list<std::string_view> pieces, DWORD attribu
   if (!files::SetAttributes(path_, attributes)) files::Fail(files::Stage::NewText);
 }
 
-bool NewText::RenameOver(const std::wstring& target) {
-  if (!files::Renaming(file_.get(), path_, target).Rename()) return false;
+void NewText::AimAt(const std::wstring& target) { renaming_.emplace(file_.get(), path_, target); }
+
+bool NewText::RenameOver() {
+  if (!renaming_->Rename()) return false;
   Keep();
   return true;
 }

@@ -28,8 +28,11 @@ class NewText {
   // raises FileFault(Stage::NewText) when any of it failed. It stays open, kept from any other
   // press's sweep, until it has the file's name or is deleted.
   void Fill(std::initializer_list<std::string_view> pieces, DWORD attributes);
-  // Renamed over the file, through its own handle; false with the system's error when refused.
-  bool RenameOver(const std::wstring& target);
+  // Renamed over `target`, through its own handle; false with the system's error when refused.
+  // Aimed first, while the file is still held, so that the moment between its close and its
+  // replacement, in which another program's whole save would be lost, holds the one call alone.
+  void AimAt(const std::wstring& target);
+  bool RenameOver();
   // It is the file now, under the file's name: nothing is left to delete.
   void Keep() { path_.clear(); }
 
@@ -42,6 +45,7 @@ class NewText {
   std::wstring path_;
   sys::UniqueFile file_;
   std::optional<files::Facts> made_;
+  std::optional<files::Renaming> renaming_;
 };
 
 }  // namespace tarvelle::profile

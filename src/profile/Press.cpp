@@ -248,12 +248,13 @@ Step ReplaceByRename(Target& target, const Change& change, Course& course) {
   const std::string_view old = target.content;
   text.Fill({old.substr(0, change.begin), change.text, old.substr(change.end)},
             (target.held.facts.attributes & kCarriedAttributes) | FILE_ATTRIBUTE_ARCHIVE);
+  text.AimAt(target.where);
   const DWORD start = course.deadline.ElapsedMs();
   for (;;) {
     if (const Step taken = TakeForCommit(target, course); taken != Step::Done) return taken;
     if (target.held.shared) return Step::InPlace;
     target.held.file.reset();
-    if (text.RenameOver(target.where)) {
+    if (text.RenameOver()) {
       files::FlushFolderOf(target.where);
       return Step::Done;
     }
