@@ -13,25 +13,27 @@
 //  1. Look. The name is opened only to be looked at: what it names must be a plain file on a
 //     disk, not read-only. No file: the press makes one (below).
 //  2. Take the turn. The file is opened by the name, for reading and writing, other writers let
-//     in (after a start again, kept out, as at 7, until the commit), and its turn taken: a lock on a byte far past its end (PressLock.h). The name must
-//     still name the locked file, or the press starts again: a press that renamed over it
-//     meanwhile has replaced the file this one was waiting for. What the name reaches is
-//     resolved here, once, into a Target: the held file, where it really is (its side files go
-//     beside that), and whether it may be renamed over.
+//     in (after a start again, kept out until the commit, which then needs no second opening),
+//     and its turn taken: a lock on a byte far past its end (PressLock.h). The name must still
+//     name the locked file, or the press starts again: a press that renamed over it meanwhile
+//     has replaced the file this one was waiting for. What the name reaches is resolved here,
+//     once, into a Target: the held file, where it really is (its side files go beside that),
+//     and whether it may be renamed over.
 //  3. Clear leftovers. What a killed press left is cleared by the holder of the turn and no one
 //     else: its new text beside the file swept (NewText::Sweep; one a power cut left as the file's
 //     second name goes already at step 1), its interrupted rewrite undone from the record it
 //     left inside the file (Rewrite.h).
-//  4. Read, writers let in. The whole file through the held handle, and its stamp (Files.h): a
-//     short read or a size that moves means a writer is at work, and the press starts again.
+//  4. Read, writers let in (kept out after a start again). The whole file through the held
+//     handle, and its stamp (Files.h): a short read or a size that moves means a writer is at
+//     work, and the press starts again.
 //  5. Edit, in memory, once: all the keys land together or none does, and the lines of a record
 //     that could not be applied (another program's save kept them) go in the same change.
 //  6. Prepare, for a rename: the new text written beside the file and flushed (NewText), with
 //     the file's permissions and attributes, the file itself let go meanwhile, so that another
 //     program's save is not refused for as long as a flush takes. Not after a start again: a
 //     program saving without pause would find every such gap, and on a slow machine no press
-//     would get through before its deadline, so from then on the press keeps the file. The new text stays open, so
-//     that no other press sweeps it as a killed one's.
+//     would get through before its deadline, so from then on the press keeps the file. The new
+//     text stays open, so that no other press sweeps it as a killed one's.
 //  7. Commit, other writers kept out for that moment alone. The file is opened again by where
 //     it is, with FILE_SHARE_READ only, and its turn taken again; while another program has it
 //     open for writing, that is refused, and waited for (a save takes milliseconds). What the
