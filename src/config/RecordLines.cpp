@@ -1,5 +1,8 @@
 #include "config/RecordLines.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvelle::record::lines {
 
 unsigned UnitOf(std::string_view content) {
@@ -129,10 +132,31 @@ bool RecordLineAt(std::string_view content, std::size_t at, unsigned unit) {
   return true;
 }
 
+namespace {
+
+// The first `byte` at or after `from`, or npos, eight bytes a step: the Windows builds' C
+// library looks at one byte at a time, which made this search most of a large press's own work.
+std::size_t FindByte(std::string_view s, char byte, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  const std::uint64_t spread = kOnes * static_cast<unsigned char>(byte);
+  std::size_t at = from;
+  for (; at + 8 <= s.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + at, 8);
+    word ^= spread;  // a zero byte where `byte` is
+    if ((word - kOnes) & ~word & kHighs) break;
+  }
+  for (; at < s.size(); ++at)
+    if (s[at] == byte) return at;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 // The next line of a record from `from`, or npos.
 std::size_t NextRecordLine(std::string_view content, std::size_t from, unsigned unit) {
-  const std::string pattern = Encoded(kLine, unit);
-  for (std::size_t at = content.find(pattern, from); at != std::string_view::npos; at = content.find(pattern, at + 1))
+  for (std::size_t at = FindByte(content, kLine[0], from); at != std::string_view::npos;
+       at = FindByte(content, kLine[0], at + 1))
     if (RecordLineAt(content, at, unit)) return at;
   return std::string_view::npos;
 }

@@ -242,6 +242,31 @@ TEST(Record, ThePreviousVersionsMarkIsFoundOnlyWhole) {
   EXPECT_FALSE(LegacyMarkAt(text));
 }
 
+// A record line is found wherever it starts, on either side of the search's eight-byte steps
+// and at the very end, in both encodings; near misses are not record lines.
+TEST(Record, ARecordLineIsFoundAtEveryOffset) {
+  const auto encoded = [](const std::string& ascii, bool utf16) {
+    return utf16 ? Utf16File(std::u16string(ascii.begin(), ascii.end())) : ascii;
+  };
+  for (const bool utf16 : {false, true}) {
+    // A record never starts a UTF-16 file: it follows the text's pad of line feeds.
+    for (std::size_t lead = utf16 ? 1 : 0; lead < 80; ++lead) {
+      SCOPED_TRACE((utf16 ? "UTF-16, line " : "line ") + std::to_string(lead));
+      // The line starts after `lead` characters, the last of them a line feed.
+      const std::string before = lead == 0 ? "" : std::string(lead - 1, 'a') + "\n";
+      EXPECT_TRUE(HasRecordLines(encoded(before + ";tarvelle-end\n", utf16)));
+      EXPECT_TRUE(HasRecordLines(encoded(before + ";tarvelle:", utf16)));
+      EXPECT_FALSE(HasRecordLines(encoded(before + ";tarvell", utf16)));
+      EXPECT_FALSE(HasRecordLines(encoded(before + "; tarvelle-end\n", utf16)));
+      if (lead > 0) {
+        EXPECT_FALSE(HasRecordLines(encoded(std::string(lead, 'a') + ";tarvelle-end\n", utf16)));
+      }
+      // Comment lines before it are passed over.
+      EXPECT_TRUE(HasRecordLines(encoded(";x\n;;\n" + before + ";tarvelle-end\n", utf16)));
+    }
+  }
+}
+
 TEST(Record, TheFirstDifferenceIsFoundAcrossWordsAndAtTheEnds) {
   const std::string base(100, 'a');
   for (std::size_t at : {0u, 1u, 7u, 8u, 9u, 63u, 99u}) {
