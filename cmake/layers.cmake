@@ -3,11 +3,12 @@
 # on the layers listed for it, and sees its own headers and those of every layer it stands on,
 # through them too. This table is the one place the edges are written: the libraries link and
 # include by it, and the test "layers" (scripts/check-layers) holds every include of src/ to it.
-set(TARVELLE_LAYERS units cli win profile sys config)
+set(TARVELLE_LAYERS units cli win profile picture sys config)
 set(TARVELLE_STANDS_ON_units win profile)
 set(TARVELLE_STANDS_ON_cli profile res)
-set(TARVELLE_STANDS_ON_win sys config res)
+set(TARVELLE_STANDS_ON_win sys config picture res)
 set(TARVELLE_STANDS_ON_profile sys config)
+set(TARVELLE_STANDS_ON_picture "")
 set(TARVELLE_STANDS_ON_sys "")
 set(TARVELLE_STANDS_ON_config "")
 

@@ -1,7 +1,7 @@
 # Native build: tests of the window-free logic, and checks of the built executables.
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE tarvelle_config gtest_main)
+target_link_libraries(unit_tests PRIVATE tarvelle_config tarvelle_picture gtest_main)
 # The pictures tests read the committed renders and their sources.
 target_compile_definitions(unit_tests PRIVATE "TARVELLE_RES_DIR=\"${CMAKE_SOURCE_DIR}/res\"")
 tarvelle_add_gtest(NAME unit COMMAND unit_tests)

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "config/Picture.h"
+#include "picture/Picture.h"
 #include "resource.h"
 #include "win/Classes.h"
 #include "win/Dpi.h"

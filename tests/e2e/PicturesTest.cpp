@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "Steps.h"
-#include "config/Picture.h"
+#include "picture/Picture.h"
 #include "resource.h"
 #include "win/Dpi.h"
 #include "win/Gdi.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Support.h"
-#include "config/Picture.h"
+#include "picture/Picture.h"
 #include "resource.h"
 #include "win/Dpi.h"
 #include "win/Gdi.h"
