@@ -32,10 +32,10 @@ endfunction()
 
 # Makes `target` the library (or program) of `layer`: it sees its own headers and links the
 # layers it stands on, each `tarvelle_<layer>`, or `tarvelle_<layer><variant>` where that is a
-# library (a build of the layer as on Windows XP, say). Its sources of src/ are compiled through links in a folder of the build
-# that holds its layer's files alone, one link a file, so that even beside the file being
-# compiled, where a quoted include is looked for first, nothing of another layer is found, and
-# an include that climbs ("../win/Dpi.h") finds nothing either.
+# library (a build of the layer as on Windows XP, say). Its sources of src/ are compiled through
+# links in a folder of the build that holds its layer's files alone, one link a file, so that
+# even beside the file being compiled, where a quoted include is looked for first, nothing of
+# another layer is found, and an include that climbs ("../win/Dpi.h") finds nothing either.
 function(tarvelle_layer target layer)
   cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "VARIANT" "")
   if(NOT layer IN_LIST TARVELLE_LAYERS)
