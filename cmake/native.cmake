@@ -1,10 +1,17 @@
 # Native build: tests of the window-free logic, and checks of the built executables.
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE tarvelle_config gtest_main)
+target_link_libraries(unit_tests PRIVATE tarvelle_config tarvelle_picture gtest_main)
 # The pictures tests read the committed renders and their sources.
 target_compile_definitions(unit_tests PRIVATE "TARVELLE_RES_DIR=\"${CMAKE_SOURCE_DIR}/res\"")
 tarvelle_add_gtest(NAME unit COMMAND unit_tests)
+# Every include of src/ within the layers of cmake/layers.cmake; and that check, and the build's
+# own refusal of such includes, held to small trees that break them.
+tarvelle_layer_arguments(layers)
+add_test(NAME layers COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR} ${layers})
+add_test(NAME layers_check COMMAND sh ${CMAKE_SOURCE_DIR}/tests/layers/check-layers-test
+                                   ${CMAKE_BINARY_DIR}/layers-check ${layers})
+set_tests_properties(layers_check PROPERTIES TIMEOUT 300)
 # The entries' own runner, held to the runs that could hide a result.
 add_test(NAME gtest_entry COMMAND sh ${CMAKE_SOURCE_DIR}/tests/skips/gtest-entry)
 

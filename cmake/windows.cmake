@@ -38,36 +38,34 @@ set(TARVELLE_MANIFEST_VERSION ${TARVELLE_FILE_VERSION})
 set(MANIFEST_DIR ${CMAKE_BINARY_DIR}/manifests)
 configure_file(res/Tarvelle.manifest.in ${MANIFEST_DIR}/Tarvelle.manifest @ONLY)
 
-target_compile_definitions(tarvelle_config PUBLIC ${WIN_DEFINITIONS})
+target_compile_definitions(tarvelle_flags INTERFACE ${WIN_DEFINITIONS})
 # Nor the folders it was built in, wherever a file name reaches the code.
-target_compile_options(tarvelle_config PUBLIC -ffunction-sections -fdata-sections
+target_compile_options(tarvelle_flags INTERFACE -ffunction-sections -fdata-sections
                        -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
 # Below both the window layer and the file layer: owners of kernel handles, the look-up of newer
 # functions, the platform's exception family.
 add_library(tarvelle_sys STATIC src/sys/Exception.cpp)
-tarvelle_headers(tarvelle_sys sys)
-target_link_libraries(tarvelle_sys PUBLIC tarvelle_config kernel32)
+tarvelle_layer(tarvelle_sys sys)
+target_link_libraries(tarvelle_sys PUBLIC kernel32)
 
 # The profile-file accessor and the press that writes through it: all the console companion
 # needs, with no window.
 set(PROFILE_SOURCES src/profile/IniFiles.cpp src/profile/Press.cpp src/profile/NewText.cpp src/profile/Files.cpp
     src/profile/PressLock.cpp src/profile/Reading.cpp src/profile/Rewrite.cpp src/profile/Durable.cpp src/profile/Configure.cpp)
 add_library(tarvelle_profile STATIC ${PROFILE_SOURCES})
-tarvelle_headers(tarvelle_profile profile)
-target_link_libraries(tarvelle_profile PUBLIC tarvelle_sys tarvelle_config advapi32 kernel32)
+tarvelle_layer(tarvelle_profile profile)
+target_link_libraries(tarvelle_profile PUBLIC advapi32 kernel32)
 
 # The layer over Win32's windows.
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 add_library(tarvelle_win STATIC ${WIN_SOURCES})
-tarvelle_headers(tarvelle_win win)
-target_include_directories(tarvelle_win PUBLIC res)
-target_link_libraries(tarvelle_win PUBLIC tarvelle_sys tarvelle_config comctl32 gdi32 user32 kernel32)
+tarvelle_layer(tarvelle_win win)
+target_link_libraries(tarvelle_win PUBLIC comctl32 gdi32 user32 kernel32)
 
 # The three windows, and the start-up they share with the in-process tests.
 add_library(tarvelle_forms STATIC src/Unit1.cpp src/Unit2.cpp src/Unit3.cpp src/Program.cpp)
-tarvelle_top_headers(tarvelle_forms Unit1.h Unit2.h Unit3.h Program.h)
-target_link_libraries(tarvelle_forms PUBLIC tarvelle_win tarvelle_profile)
+tarvelle_layer(tarvelle_forms units)
 
 set(TARVELLE_RESOURCES ${CMAKE_SOURCE_DIR}/res/Tarvelle.rc)
 file(GLOB RESOURCE_DEPENDS CONFIGURE_DEPENDS res/*.rc res/*.h res/*.bmp res/*.png res/*.ico)
@@ -77,6 +75,7 @@ set_source_files_properties(${TARVELLE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${R
                             INCLUDE_DIRECTORIES ${MANIFEST_DIR})
 
 add_executable(Tarvelle WIN32 src/Tarvelle.cpp src/RuntimeTrim.cpp ${TARVELLE_RESOURCES})
+tarvelle_layer(Tarvelle units)
 target_link_libraries(Tarvelle PRIVATE tarvelle_forms)
 target_link_options(Tarvelle PRIVATE ${WIN_LINK_OPTIONS} -municode -s)
 
@@ -86,7 +85,8 @@ if(TARVELLE_TESTS)
   add_library(tarvelle_test_shared STATIC tests/shared/TestFiles.cpp tests/shared/Compare.cpp)
   target_compile_definitions(tarvelle_test_shared PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
   # The handle owners alone, without the program's oldest-Windows definitions the driver does without.
-  target_include_directories(tarvelle_test_shared PRIVATE ${CMAKE_BINARY_DIR}/include/sys)
+  tarvelle_layer_root(sys sys_headers)
+  target_include_directories(tarvelle_test_shared PRIVATE ${sys_headers})
   target_link_libraries(tarvelle_test_shared PUBLIC gtest kernel32)
   # The layer and the windows, in-process against real controls and real files.
   file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)

@@ -1,5 +1,7 @@
-// The image control's picture at a window's dpi: the one rendered for that scaling where there
-// is one, else the next larger reduced to the size, so no picture is ever enlarged by a stretch.
+// The image control's picture at a window's dpi, made from the one rendered for that scaling
+// where there is one, else from the next larger, reduced to the size: 120, 144 and 192 dpi have
+// renderings of their own, 96 dpi and below the 96-dpi bitmap. Above 192 dpi the 192 rendering
+// is enlarged; and should a rendering not decode, the 96-dpi bitmap stands in, enlarged too.
 #pragma once
 #include <windows.h>
 

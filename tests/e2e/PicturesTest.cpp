@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "Steps.h"
-#include "config/Picture.h"
+#include "picture/Picture.h"
 #include "resource.h"
+#include "win/Bitmaps.h"
 #include "win/Dpi.h"
 #include "win/Gdi.h"
 
@@ -33,30 +34,10 @@ const Picture kPictures[] = {
 };
 constexpr UINT kRenderedDpis[] = {120, 144, 192};
 
-BITMAPINFO TopDown24(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 // The pixels of a bitmap.
 Pixels Read(HBITMAP bitmap) {
-  BITMAP b{};
   Pixels p;
-  if (!GetObjectW(bitmap, sizeof b, &b)) return p;
-  const size_t stride = (static_cast<size_t>(b.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<unsigned char> rows(stride * b.bmHeight);
-  BITMAPINFO info = TopDown24(b.bmWidth, b.bmHeight);
-  win::WindowDC screen;
-  if (GetDIBits(screen.get(), bitmap, 0, b.bmHeight, rows.data(), &info, DIB_RGB_COLORS) != b.bmHeight) return p;
-  p.width = b.bmWidth, p.height = b.bmHeight;
-  for (int y = 0; y < p.height; ++y)
-    p.bgr.insert(p.bgr.end(), rows.begin() + y * stride, rows.begin() + y * stride + p.width * 3);
+  win::ReadBitmap(bitmap, p);
   return p;
 }
 
@@ -102,12 +83,7 @@ class Resources {
   }
   Pixels Png(int id) const {
     Pixels p;
-    HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RT_RCDATA
-    HGLOBAL data = found ? LoadResource(module_, found) : nullptr;
-    const void* bytes = data ? LockResource(data) : nullptr;
-    EXPECT_TRUE(bytes && tarvelle::picture::DecodePng(static_cast<const unsigned char*>(bytes),
-                                                      SizeofResource(module_, found), p))
-        << "resource " << id;
+    EXPECT_TRUE(win::ReadPngResource(module_, id, p)) << "resource " << id;
     return p;
   }
 

@@ -1,7 +1,7 @@
 // The pictures drawn above 96 dpi: the PNG decoder against ImageMagick's reading of the same
 // files, in every block kind and filter deflate and PNG have, and against damage; the
 // reduction against the pictures librsvg renders at the size itself.
-#include "config/Picture.h"
+#include "picture/Picture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "Support.h"
-#include "config/Picture.h"
+#include "picture/Picture.h"
 #include "resource.h"
+#include "win/Bitmaps.h"
 #include "win/Dpi.h"
 #include "win/Gdi.h"
 
@@ -20,29 +20,9 @@ using tarvelle::picture::Pixels;
 
 namespace {
 
-BITMAPINFO TopDown24(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 Pixels Read(HBITMAP bitmap) {
-  BITMAP b{};
   Pixels p;
-  if (!GetObjectW(bitmap, sizeof b, &b)) return p;
-  const size_t stride = (static_cast<size_t>(b.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<unsigned char> rows(stride * b.bmHeight);
-  BITMAPINFO info = TopDown24(b.bmWidth, b.bmHeight);
-  win::WindowDC screen;
-  if (GetDIBits(screen.get(), bitmap, 0, b.bmHeight, rows.data(), &info, DIB_RGB_COLORS) != b.bmHeight) return p;
-  p.width = b.bmWidth, p.height = b.bmHeight;
-  for (int y = 0; y < p.height; ++y)
-    p.bgr.insert(p.bgr.end(), rows.begin() + y * stride, rows.begin() + y * stride + p.width * 3);
+  win::ReadBitmap(bitmap, p);
   return p;
 }
 
@@ -62,12 +42,7 @@ Pixels Drawn(HWND box) {
 
 Pixels Png(int id) {
   Pixels p;
-  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RT_RCDATA
-  HGLOBAL data = found ? LoadResource(nullptr, found) : nullptr;
-  const void* bytes = data ? LockResource(data) : nullptr;
-  EXPECT_TRUE(bytes && tarvelle::picture::DecodePng(static_cast<const unsigned char*>(bytes),
-                                                    SizeofResource(nullptr, found), p))
-      << "resource " << id;
+  EXPECT_TRUE(win::ReadPngResource(nullptr, id, p)) << "resource " << id;
   return p;
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "config/Picture.h"
+#include "picture/Picture.h"
 
 namespace tarvelle::picture {
 namespace {

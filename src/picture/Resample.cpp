@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "config/Picture.h"
+#include "picture/Picture.h"
 
 namespace tarvelle::picture {
 namespace {
