@@ -101,6 +101,18 @@ bool EndsWithExtension(std::wstring_view name) {
 
 Command Refuse(std::wstring problem) { return {Command::Refused, {}, {}, {}, std::move(problem)}; }
 
+// No file or folder name holds a quote. One in a value comes from Windows' rule for splitting a
+// command line: a \ just before a closing quote makes it part of the value, and the rest of the
+// line with it, so "C:\Zelvane\" (or "%~dp0" in a batch file) ends nothing.
+std::wstring QuoteProblem(const std::wstring& option, const std::wstring& value, bool isDirectory) {
+  const std::wstring before = value.substr(0, value.find(L'"'));
+  const std::wstring folder = isDirectory && !before.empty() ? before : L"C:\\Zelvane";
+  return L"Guillemet dans la valeur de " + option + L" : " + value +
+         L". Aucun nom de fichier ne contient de guillemet : dans une commande Windows, \\\" est un guillemet "
+         L"qui fait partie de la valeur, et la suite de la ligne y entre aussi. Pour un répertoire qui finit par "
+         L"\\, doublez ce dernier \\ : --dir \"" + folder + L"\\\\\" (dans un fichier de commandes, \"%~dp0\\\").";
+}
+
 }  // namespace
 
 Command ParseCommand(const std::vector<std::wstring>& args) {
@@ -131,6 +143,8 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
     } else {
       return Refuse(L"Valeur manquante après " + arg);
     }
+    if (values[found]->find(L'"') != std::wstring::npos)
+      return Refuse(QuoteProblem(name, *values[found], found == kDirectory));
   }
   for (Option o : kPathOptions)
     if (values[o] && values[o]->empty()) return Refuse(L"L'option " + spelled[o] + L" ne peut pas être vide");
@@ -151,7 +165,7 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
 
   Choice choice{};
   const Named<Edition>* edition = Find(kEditionNames, *values[kEdition]);
-  if (!edition) return Refuse(L"Édition inconnue : " + *values[kEdition] + L" (16 ou 32)");
+  if (!edition) return Refuse(L"Version inconnue : " + *values[kEdition] + L" (16 ou 32)");
   choice.edition = edition->value;
 
   if (const Named<Driver>* other = Find(kOtherDriverNames, *values[kDriver])) {
@@ -161,10 +175,10 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
     for (Edition e : kEditions) {
       if (!SameWord(*values[kDriver], WithoutMark(RuleFor(e, Driver::First).firstDriverCaption))) continue;
       if (e != choice.edition)
-        return Refuse(L"Le driver " + *values[kDriver] + L" ne va qu'avec --edition " + NameOf(kEditionNames, e));
+        return Refuse(L"Le gestionnaire " + *values[kDriver] + L" ne va qu'avec --edition " + NameOf(kEditionNames, e));
       known = true;
     }
-    if (!known) return Refuse(L"Driver inconnu : " + *values[kDriver]);
+    if (!known) return Refuse(L"Gestionnaire inconnu : " + *values[kDriver]);
     choice.driver = Driver::First;
   }
 
@@ -188,24 +202,31 @@ Command ParseCommand(const std::vector<std::wstring>& args) {
 
 std::wstring UsageText() {
   const std::wstring program = kProgram;
-  return L"Usage : " + program + L" --edition 16|32 --driver zelvane|directdraw|standard|wing\r\n"
-         L"                     [--colours 256|32768|16m] [--dir RÉPERTOIRE] [--name NOM]\r\n"
-         L"        " + program + L" --show [--dir RÉPERTOIRE] [--name NOM]\r\n"
-         L"        " + program + L" --help | --version\r\n"
+  return L"Utilisation : " + program + L" --edition 16|32 --driver zelvane|directdraw|standard|wing\r\n"
+         L"                           [--colours 256|32768|16m] [--dir RÉPERTOIRE] [--name NOM]\r\n"
+         L"              " + program + L" --show [--dir RÉPERTOIRE] [--name NOM]\r\n"
+         L"              " + program + L" --help | --version\r\n"
          L"Écrit dans RÉPERTOIRE\\NOM.ini ce que le bouton Configurer de Tarvelle écrirait pour ce choix,\r\n"
          L"  affiche le message de la fenêtre, puis « Fichier : » et le chemin complet du fichier écrit.\r\n"
-         L"  zelvane ne va qu'avec l'édition 16 bits, directdraw qu'avec l'édition 32 bits.\r\n"
-         L"  --colours (ou --colors) peut être omis quand le driver impose les couleurs ; il est\r\n"
+         L"  zelvane ne va qu'avec la version 16 bits, directdraw qu'avec la version 32 bits.\r\n"
+         L"  --colours (ou --colors) peut être omis quand le gestionnaire impose les couleurs ; il est\r\n"
          L"  obligatoire en 32 bits avec standard, seul choix qui les laisse libres.\r\n"
          L"  NOM se donne sans .ini, extension ajoutée automatiquement. RÉPERTOIRE et NOM ne\r\n"
          L"  peuvent pas être vides. Par défaut : --dir " + kDefaultDirectory + L" --name " + kDefaultName + L"\r\n"
+         L"  Dans une commande Windows, un RÉPERTOIRE qui finit par \\ s'écrit avec ce \\ doublé\r\n"
+         L"  devant le guillemet : --dir \"C:\\Zelvane\\\\\", ou \"%~dp0\\\" dans un fichier de commandes.\r\n"
          L"--show lit RÉPERTOIRE\\NOM.ini sans rien y changer et dit quelle configuration il contient,\r\n"
          L"  dans les mots de la fenêtre, ou ce qu'il y a trouvé, puis « Fichier : » et le chemin\r\n"
          L"  complet du fichier lu.\r\n"
-         L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (une\r\n"
-         L"écriture qui échoue le laisse tel qu'il était), ou erreur inattendue ; 2 commande incorrecte,\r\n"
-         L"rien n'est écrit ; 3 (--show) pas de fichier, pas de section [setup], ou des valeurs d'aucune\r\n"
-         L"configuration.\r\n";
+         L"Chaque ligne affichée se termine par CR LF, comme sous Windows ; dans un shell Unix,\r\n"
+         L"  tr -d '\\r' retire les CR.\r\n"
+         L"Codes de sortie :\r\n"
+         L"  0  le fichier est écrit ; avec --show, il contient l'une des configurations ;\r\n"
+         L"  1  le fichier ne peut pas être écrit ou lu (une écriture qui échoue le laisse tel\r\n"
+         L"     qu'il était), ou une erreur inattendue est survenue ;\r\n"
+         L"  2  la commande est incorrecte, et rien n'est écrit ;\r\n"
+         L"  3  avec --show : pas de fichier, pas de section [setup], ou des valeurs qui ne\r\n"
+         L"     correspondent à aucune configuration.\r\n";
 }
 
 // A refused command says what was wrong in one line, then this one, not the whole usage.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../shared/ExpectedVersion.h"
+#include "../shared/Start.h"
+#include "../shared/TestFiles.h"
 #include "Child.h"
 #include "Support.h"
 #include "sys/Handles.h"
@@ -18,7 +20,7 @@ namespace {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-const char kUsage[] = "Usage : Tarvelle-cli --edition";
+const char kUsage[] = "Utilisation : Tarvelle-cli --edition";
 const char kSeeHelp[] = "Pour en savoir plus : Tarvelle-cli --help\r\n";
 
 bool GivesFolder(const Args& args) {
@@ -29,17 +31,24 @@ bool GivesFolder(const Args& args) {
 
 struct RefusedRow {
   Args args;
-  const char* problem;  // standard error's first line, whole
+  std::string problem;  // standard error's first line, whole
 };
+
+// What a refusal of a quote says after the value, up to the folder it shows, and after it.
+const std::string kQuoteRule =
+    " Aucun nom de fichier ne contient de guillemet : dans une commande Windows, \\\" est un guillemet qui fait "
+    "partie de la valeur, et la suite de la ligne y entre aussi. Pour un r\xC3\xA9pertoire qui finit par \\, doublez "
+    "ce dernier \\ : --dir ";
+const std::string kInBatchFiles = " (dans un fichier de commandes, \"%~dp0\\\").";
 
 const RefusedRow kRefusedRows[] = {
     {{}, "Option obligatoire manquante : --edition"},
     {{L"--driver", L"standard"}, "Option obligatoire manquante : --edition"},
     {{L"--edition", L"16"}, "Option obligatoire manquante : --driver"},
-    {{L"--edition", L"64", L"--driver", L"standard"}, "\xC3\x89" "dition inconnue : 64 (16 ou 32)"},
-    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le driver zelvane ne va qu'avec --edition 16"},
-    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le driver directdraw ne va qu'avec --edition 32"},
-    {{L"--edition", L"16", L"--driver", L"vesa"}, "Driver inconnu : vesa"},
+    {{L"--edition", L"64", L"--driver", L"standard"}, "Version inconnue : 64 (16 ou 32)"},
+    {{L"--edition", L"32", L"--driver", L"zelvane"}, "Le gestionnaire zelvane ne va qu'avec --edition 16"},
+    {{L"--edition", L"16", L"--driver", L"directdraw"}, "Le gestionnaire directdraw ne va qu'avec --edition 32"},
+    {{L"--edition", L"16", L"--driver", L"vesa"}, "Gestionnaire inconnu : vesa"},
     {{L"--edition", L"16", L"--driver", L"zelvane", L"--colours", L"256"},
      "--colours 256 ne va pas avec --edition 16 --driver zelvane. Couleurs possibles avec ce choix : 32768"},
     {{L"--edition", L"16", L"--driver", L"standard", L"--colours", L"16m"},
@@ -83,6 +92,23 @@ const RefusedRow kRefusedRows[] = {
      "--name a b.Ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
     {{L"--edition", L"16", L"--driver", L"standard", L"--name", L".ini"},
      "--name .ini : l'extension .ini est ajout\xC3\xA9" "e automatiquement, donnez le nom sans elle"},
+    // A quote in a value, as Windows' rule for splitting a command line leaves it where a \ stands
+    // just before a closing quote: the quote stays in the value, and the rest of the line with it.
+    // Refused before what the rest would have said.
+    // --dir "C:\windows\" --name Zelva
+    {{L"--edition", L"16", L"--driver", L"standard", L"--dir", L"C:\\windows\" --name Zelva"},
+     "Guillemet dans la valeur de --dir : C:\\windows\" --name Zelva." + kQuoteRule + "\"C:\\windows\\\\\"" +
+         kInBatchFiles},
+    // --dir="%~dp0" --edition 16 --driver standard, in a batch file in C:\Zelvane
+    {{L"--dir=C:\\Zelvane\" --edition 16 --driver standard"},
+     "Guillemet dans la valeur de --dir : C:\\Zelvane\" --edition 16 --driver standard." + kQuoteRule +
+         "\"C:\\Zelvane\\\\\"" + kInBatchFiles},
+    // --show --dir "C:\": the root, whose backslash doubled is the one that stays.
+    {{L"--show", L"--dir", L"C:\""}, "Guillemet dans la valeur de --dir : C:\"." + kQuoteRule + "\"C:\\\\\"" + kInBatchFiles},
+    // A name gets the same rule, and a folder to show it with.
+    {{L"--edition", L"16", L"--driver", L"wing", L"--name", L"Zelva\" --dir C:\\Zelvane"},
+     "Guillemet dans la valeur de --name : Zelva\" --dir C:\\Zelvane." + kQuoteRule + "\"C:\\Zelvane\\\\\"" +
+         kInBatchFiles},
 };
 
 // One line saying what is wrong, one pointing to --help, nothing on standard output, and no file.
@@ -97,9 +123,63 @@ TEST(CliUsage, RefusesBadCommandsWithoutWriting) {
     const Outcome o = RunCli(where + row.args);
     EXPECT_EQ(o.exitCode, 2u);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, std::string(row.problem) + "\r\n" + kSeeHelp);
+    EXPECT_EQ(o.err, row.problem + "\r\n" + kSeeHelp);
     EXPECT_TRUE(dir.Entries().empty());
   }
+}
+
+// The companion beside this program, as the batch file names it.
+std::wstring CliBeside() {
+  wchar_t self[MAX_PATH] = L"";
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring path(self, length);
+  return path.substr(0, path.find_last_of(L'\\') + 1) + kCli;
+}
+
+// The batch file's own folder, as "%~dp0" gives it (ending with a backslash), handed to --dir
+// the way a script would: quoted, it swallows the rest of the line and is refused; with its last
+// backslash doubled, it writes there. The command line is split by the companion's own run-time,
+// as cmd.exe hands it over.
+TEST(CliUsage, ABatchFilesFolderIsRefusedQuotedAsItIsAndWrittenWithItsBackslashDoubled) {
+  TempDir dir;
+  const std::string cli = Utf8(CliBeside());
+  testing_support::WriteBytes(dir.File(L"t.bat"),
+                              "@\"" + cli + "\" --dir \"%~dp0\" --edition 16 --driver standard>\"%~dp0out1\" 2>\"%~dp0err1\"\r\n"
+                              "@>\"%~dp0code1\" echo %errorlevel%\r\n"
+                              "@\"" + cli + "\" --edition 16 --driver standard --dir \"%~dp0\\\">\"%~dp0out2\" 2>\"%~dp0err2\"\r\n"
+                              "@>\"%~dp0code2\" echo %errorlevel%\r\n");
+  std::wstring commandLine = L"cmd.exe /c \"" + dir.File(L"t.bat") + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(test_start::Started(
+      [&] {
+        return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                              nullptr, &startup, &info) != FALSE;
+      },
+      Utf8(commandLine)))
+      << test_text::SystemError(GetLastError());
+  const sys::UniqueHandle process(info.hProcess), thread(info.hThread);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+
+  const std::string folder = Utf8(dir.Path());
+  EXPECT_EQ(testing_support::ReadBytes(dir.File(L"code1")), "2\r\n");
+  EXPECT_EQ(testing_support::ReadBytes(dir.File(L"out1")), "");
+  // The value runs to the end of the line, less the redirections, where cmd.exe leaves blanks.
+  const std::string err1 = testing_support::ReadBytes(dir.File(L"err1"));
+  const std::string value = "Guillemet dans la valeur de --dir : " + folder + "\" --edition 16 --driver standard";
+  const std::string rest = "." + kQuoteRule + "\"" + folder + "\\\\\"" + kInBatchFiles + "\r\n" + kSeeHelp;
+  ASSERT_GE(err1.size(), value.size() + rest.size()) << err1;
+  EXPECT_EQ(err1.substr(0, value.size()), value) << err1;
+  EXPECT_EQ(err1.substr(err1.size() - rest.size()), rest) << err1;
+  EXPECT_EQ(err1.substr(value.size(), err1.size() - value.size() - rest.size()).find_first_not_of(' '),
+            std::string::npos)
+      << err1;
+  EXPECT_EQ(testing_support::ReadBytes(dir.File(L"code2")), "0\r\n");
+  EXPECT_EQ(testing_support::ReadBytes(dir.File(L"err2")), "");
+  const std::string out2 = testing_support::ReadBytes(dir.File(L"out2"));
+  EXPECT_NE(out2.find("\r\nFichier : " + folder + "\\Zelva.ini\r\n"), std::string::npos) << out2;
+  EXPECT_TRUE(testing_support::Exists(dir.File(L"Zelva.ini")));
 }
 
 struct InformationRow {
@@ -128,15 +208,26 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
 }
 
 // The lines of --help that say what the companion prints, what it refuses and what a failure
-// leaves, whole as printed.
+// leaves, whole as printed, in the words of the window and of LISEZMOI: "version" for the
+// edition, "gestionnaire" for the driver.
 const wchar_t* const kHelpLines[] = {
     L"  affiche le message de la fenêtre, puis « Fichier : » et le chemin complet du fichier écrit.",
-    L"  --colours (ou --colors) peut être omis quand le driver impose les couleurs ; il est",
+    L"  zelvane ne va qu'avec la version 16 bits, directdraw qu'avec la version 32 bits.",
+    L"  --colours (ou --colors) peut être omis quand le gestionnaire impose les couleurs ; il est",
     L"  NOM se donne sans .ini, extension ajoutée automatiquement. RÉPERTOIRE et NOM ne",
     L"  peuvent pas être vides. Par défaut : --dir C:\\Windows --name Zelva",
+    L"  Dans une commande Windows, un RÉPERTOIRE qui finit par \\ s'écrit avec ce \\ doublé",
+    L"  devant le guillemet : --dir \"C:\\Zelvane\\\\\", ou \"%~dp0\\\" dans un fichier de commandes.",
     L"  dans les mots de la fenêtre, ou ce qu'il y a trouvé, puis « Fichier : » et le chemin",
-    L"Sortie : 0 écrit, ou configuration reconnue ; 1 fichier impossible à écrire ou à lire (une",
-    L"écriture qui échoue le laisse tel qu'il était), ou erreur inattendue ; 2 commande incorrecte,",
+    L"Chaque ligne affichée se termine par CR LF, comme sous Windows ; dans un shell Unix,",
+    L"  tr -d '\\r' retire les CR.",
+    L"Codes de sortie :",
+    L"  0  le fichier est écrit ; avec --show, il contient l'une des configurations ;",
+    L"  1  le fichier ne peut pas être écrit ou lu (une écriture qui échoue le laisse tel",
+    L"     qu'il était), ou une erreur inattendue est survenue ;",
+    L"  2  la commande est incorrecte, et rien n'est écrit ;",
+    L"  3  avec --show : pas de fichier, pas de section [setup], ou des valeurs qui ne",
+    L"     correspondent à aucune configuration.",
 };
 
 TEST(CliUsage, HelpSaysWhatIsPrintedRefusedAndLeft) {
@@ -145,6 +236,12 @@ TEST(CliUsage, HelpSaysWhatIsPrintedRefusedAndLeft) {
   for (const wchar_t* line : kHelpLines)
     EXPECT_NE(o.out.find("\r\n" + Utf8(line) + "\r\n"), std::string::npos) << Utf8(line);
   EXPECT_EQ(o.out.find(Utf8(L"déjà écrites")), std::string::npos) << o.out;
+  // Its own words, where the window and LISEZMOI have others; the options keep their names.
+  std::string words = o.out;
+  for (const std::string option : {"--edition", "--driver"})
+    for (std::size_t at; (at = words.find(option)) != std::string::npos;) words.erase(at, option.size());
+  for (const char* word : {"driver", "dition", "Usage", "Sortie :", "d'aucune"})
+    EXPECT_EQ(words.find(word), std::string::npos) << word << " in:\n" << o.out;
 }
 
 std::wstring ScreenText(HANDLE buffer) {
