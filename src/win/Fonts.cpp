@@ -1,6 +1,5 @@
 #include "win/Fonts.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -47,30 +46,19 @@ bool DrawsWithinItsMeasure(HDC dc, HFONT font) {
   TEXTMETRICW tm{};
   const int count = lstrlenW(kLetters);
   if (!GetTextExtentPoint32W(dc, kLetters, count, &extent) || !GetTextMetricsW(dc, &tm)) return false;
-  const int width = extent.cx + 2 * tm.tmHeight, height = tm.tmHeight;
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  UniqueBitmap canvas(CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const Canvas canvas = WhiteCanvas(extent.cx + 2 * tm.tmHeight, tm.tmHeight);
   UniqueDC memory(CreateCompatibleDC(dc));
-  if (!canvas || !bits || !memory) return true;  // no way to tell: the measure stands
-  auto* pixels = static_cast<DWORD*>(bits);
-  std::fill(pixels, pixels + static_cast<size_t>(width) * height, 0x00FFFFFFu);
+  if (!canvas.bitmap || !memory) return true;  // no way to tell: the measure stands
   {
-    SelectedObject drawnOn(memory.get(), canvas.get()), drawnWith(memory.get(), font);
+    SelectedObject drawnOn(memory.get(), canvas.bitmap.get()), drawnWith(memory.get(), font);
     SetBkMode(memory.get(), TRANSPARENT);
     SetTextColor(memory.get(), RGB(0, 0, 0));
     TextOutW(memory.get(), 0, 0, kLetters, count);
     GdiFlush();
   }
-  for (int x = width - 1; x > extent.cx; --x)
-    for (int y = 0; y < height; ++y)
-      if ((pixels[static_cast<size_t>(y) * width + x] & 0x00FFFFFFu) != 0x00FFFFFFu) return false;
+  for (int x = canvas.width - 1; x > extent.cx; --x)
+    for (int y = 0; y < canvas.height; ++y)
+      if (canvas.Inked(x, y)) return false;
   return true;
 }
 

@@ -320,33 +320,21 @@ inline RECT Painted(HWND control, const win::LayoutItem& item, HFONT font) {
 // otherwise be cut at its end.
 inline int DrawnPastItsMeasure(HFONT font, const std::wstring& text, UINT format) {
   const RECT measure = TextRect(font, text, 0, format | DT_SINGLELINE);
-  const int width = measure.right + 2 * measure.bottom, height = measure.bottom;
-  if (width <= 0 || height <= 0) return 0;
-  BITMAPINFO bitmap{};
-  bitmap.bmiHeader.biSize = sizeof bitmap.bmiHeader;
-  bitmap.bmiHeader.biWidth = width;
-  bitmap.bmiHeader.biHeight = -height;
-  bitmap.bmiHeader.biPlanes = 1;
-  bitmap.bmiHeader.biBitCount = 32;
-  bitmap.bmiHeader.biCompression = BI_RGB;
+  const win::Canvas canvas = win::WhiteCanvas(measure.right + 2 * measure.bottom, measure.bottom);
   win::WindowDC screen;
-  void* bits = nullptr;
-  win::UniqueBitmap canvas(CreateDIBSection(screen.get(), &bitmap, DIB_RGB_COLORS, &bits, nullptr, 0));
   win::UniqueDC memory(CreateCompatibleDC(screen.get()));
-  if (!canvas || !bits || !memory) return 0;
-  auto* pixels = static_cast<DWORD*>(bits);
-  std::fill(pixels, pixels + static_cast<size_t>(width) * height, 0x00FFFFFFu);
+  if (!canvas.bitmap || !memory) return 0;
   {
-    win::SelectedObject on(memory.get(), canvas.get()), with(memory.get(), font);
+    win::SelectedObject on(memory.get(), canvas.bitmap.get()), with(memory.get(), font);
     SetBkMode(memory.get(), TRANSPARENT);
     SetTextColor(memory.get(), RGB(0, 0, 0));
-    RECT r{0, 0, width, height};
+    RECT r{0, 0, canvas.width, canvas.height};
     DrawTextW(memory.get(), text.c_str(), -1, &r, format | DT_SINGLELINE);
     GdiFlush();
   }
-  for (int x = width - 1; x > measure.right; --x)
-    for (int y = 0; y < height; ++y)
-      if ((pixels[static_cast<size_t>(y) * width + x] & 0x00FFFFFFu) != 0x00FFFFFFu) return x + 1 - measure.right;
+  for (int x = canvas.width - 1; x > measure.right; --x)
+    for (int y = 0; y < canvas.height; ++y)
+      if (canvas.Inked(x, y)) return x + 1 - measure.right;
   return 0;
 }
 
