@@ -96,7 +96,8 @@ class TForm : public TObject {
   std::vector<RECT> Placements(HDC measuring, const Scaling& scaling, const std::vector<Extent>& need,
                                LONG& taller) const;
   // How far down the item at `index` may reach: the top of the nearest sibling below it that
-  // shares some of its width, or the bottom of its container, grown by `taller` for the window.
+  // shares some of its width (less a paragraph's gap above a label), or the bottom of its
+  // container, grown by `taller` for the window.
   LONG RoomBelow(int index, const std::vector<RECT>& at, const Scaling& scaling, LONG taller) const;
   // Where the item's control goes at the scaling, before a word-wrapped label grows to its text.
   RECT ControlRect(const LayoutItem& item, const Scaling& scaling, const Extent& need) const;
