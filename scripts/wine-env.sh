@@ -54,8 +54,21 @@ wine_set_dpi() {
 # which makes folders under ~/.config and ~/.local. With TARVELLE_WINE_FONTS=none it gets none
 # of Wine's fonts, as a prefix Debian's Wine makes by itself: every face then falls back to a
 # desktop font, which runs wider than the designer's.
+# Under load, Wine now and then ends wineboot early, leaving a prefix without the system's files;
+# such a prefix is made again, a few times, and said on stderr.
 wine_make_test_prefix() {
-  wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
+  wine_attempt=1
+  until wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
+        [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; do
+    if [ "$wine_attempt" = 3 ]; then
+      echo "wine-env: wineboot left $WINEPREFIX unfinished $wine_attempt times" >&2
+      return 1
+    fi
+    echo "wine-env: wineboot left $WINEPREFIX unfinished; making it again" >&2
+    "$wine_server" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    wine_attempt=$((wine_attempt + 1))
+  done
   [ "${TARVELLE_WINE_FONTS:-}" = none ] || wine_add_fonts
   WINEDLLOVERRIDES="winemenubuilder.exe=d" "$wine_loader" reg add 'HKCU\Software\Wine\DllOverrides' \
     /v winemenubuilder.exe /d "" /f >/dev/null 2>&1
