@@ -39,13 +39,37 @@ wine_unmanage() {
   "$1" reg add "$wine_key" /v Managed /d N /f >/dev/null 2>&1
 }
 
+# The prefix's dpi, as the user's setting and the one the display driver starts from. Takes
+# effect when the prefix's server starts again.
+# usage: wine_set_dpi LOADER DPI
+wine_set_dpi() {
+  "$1" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
+  "$1" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
+}
+
 # A prefix for the tests: a sandbox (no desktop integration, no links into the home folder)
 # with Wine's fonts and unmanaged windows, for an Xvfb display. Desktop integration stays off
 # in the prefix's own registry: otherwise the first start after wineboot runs the menu builder,
-# which makes folders under ~/.config and ~/.local.
+# which makes folders under ~/.config and ~/.local. With TARVELLE_WINE_FONTS=none it gets none
+# of Wine's fonts, as a prefix Debian's Wine makes by itself: every face then falls back to a
+# desktop font, which runs wider than the designer's.
+# Under load, Wine now and then ends wineboot early, leaving a prefix without the system's files;
+# such a prefix is made again, a few times, and said on stderr.
 wine_make_test_prefix() {
-  wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
-  wine_add_fonts
+  wine_attempt=1
+  until wine_make_prefix "$wine_loader" "winemenubuilder.exe=d"
+        [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; do
+    if [ "$wine_attempt" = 3 ]; then
+      echo "wine-env: wineboot left $WINEPREFIX unfinished $wine_attempt times" >&2
+      return 1
+    fi
+    echo "wine-env: wineboot left $WINEPREFIX unfinished; making it again" >&2
+    "$wine_server" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    wine_attempt=$((wine_attempt + 1))
+  done
+  [ "${TARVELLE_WINE_FONTS:-}" = none ] || wine_add_fonts
   WINEDLLOVERRIDES="winemenubuilder.exe=d" "$wine_loader" reg add 'HKCU\Software\Wine\DllOverrides' \
     /v winemenubuilder.exe /d "" /f >/dev/null 2>&1
   wine_unmanage "$wine_loader"

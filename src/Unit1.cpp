@@ -22,7 +22,6 @@ TFormPrincipal::TFormPrincipal() : TForm(L"TFormPrincipal", layout::kMainWindow)
   BtnDefaut.OnClick = [this](TObject* s) { BtnDefautClick(s); };
   Timer1.OnTimer = [this](TObject* s) { Timer1Timer(s); };
   Timer1.SetInterval(1);
-  Timer1.SetEnabled(true);
 }
 
 win::TRadioButton& TFormPrincipal::EditionOption(Edition edition) {

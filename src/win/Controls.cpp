@@ -200,8 +200,9 @@ TImage::~TImage() {
 
 void TImage::Paint(HDC dc) {
   if (!bitmap_) return;
-  const UINT dpi = Owner().Dpi();
-  const int w = Scale(size_.cx, dpi), h = Scale(size_.cy, dpi);
+  // At the scale its window is laid out at, which is its dpi unless the window had to shrink.
+  const UINT scale = Owner().LayoutScale();
+  const int w = Scale(size_.cx, scale), h = Scale(size_.cy, scale);
   RECT box{};
   GetClientRect(Handle(), &box);
   const int x = centred_ ? (box.right - w) / 2 : 0;
@@ -209,7 +210,7 @@ void TImage::Paint(HDC dc) {
   UniqueDC source(CreateCompatibleDC(dc));
   if (!source) return;
   if (w != size_.cx || h != size_.cy) {
-    if (scaledDpi_ != dpi) scaled_ = PictureAt(picture_, bitmap_.get(), dpi), scaledDpi_ = dpi;
+    if (scaledAt_ != scale) scaled_ = PictureAt(picture_, bitmap_.get(), scale), scaledAt_ = scale;
     if (scaled_) {
       SelectedObject selected(source.get(), scaled_.get());
       BitBlt(dc, x, y, w, h, source.get(), 0, 0, SRCCOPY);
@@ -220,7 +221,7 @@ void TImage::Paint(HDC dc) {
   if (w == size_.cx && h == size_.cy) {
     BitBlt(dc, x, y, w, h, source.get(), 0, 0, SRCCOPY);
   } else {
-    // Only when the picture for this dpi could not be made, with memory short.
+    // Only when the picture for this scale could not be made, with memory short.
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     StretchBlt(dc, x, y, w, h, source.get(), 0, 0, size_.cx, size_.cy, SRCCOPY);

@@ -111,8 +111,8 @@ class TImage : public TControl {
   UniqueBitmap bitmap_;  // as drawn at 96 dpi
   SIZE size_{};
   bool centred_ = false;
-  UniqueBitmap scaled_;  // made for scaledDpi_, on the first paint at it
-  UINT scaledDpi_ = 0;
+  UniqueBitmap scaled_;  // made for scaledAt_, on the first paint at that scale
+  UINT scaledAt_ = 0;
 };
 
 // What the control of a layout item is made as.

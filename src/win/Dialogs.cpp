@@ -82,53 +82,70 @@ RECT WorkAreaOf(HWND window) {
   return monitor.rcWork;
 }
 
-// Makes the font and icon for the dpi and lays the box out around its text. Centred on the
-// screen, or with its top left at `at`.
-void LayOut(HWND dialog, Box& box, UINT dpi, const POINT* at) {
-  box.dpi = dpi;
-  UniqueFont font = MakeWindowFont(dpi);
-  const int margin = Scale(kMargin, dpi), iconSize = Scale(kIconSize, dpi), gap = Scale(kIconGap, dpi);
-  const RECT work = WorkAreaOf(dialog);
-  const int wrap = std::min(Scale(kWrapWidth, dpi),
-                            static_cast<int>((work.right - work.left) * 5 / 8) - 2 * margin - iconSize - gap);
+// The box's lengths at a scale, in dots per inch as a dpi is, with the font made for it.
+struct BoxPlan {
+  UniqueFont font;
+  int margin = 0, iconSize = 0, gap = 0, buttonWidth = 0, buttonHeight = 0;
+  SIZE text{}, client{}, frame{};
+};
+
+BoxPlan PlanBox(HWND dialog, const Box& box, UINT dpi, UINT scale, const RECT& work) {
+  BoxPlan p;
+  p.font = MakeWindowFont(scale);
+  p.margin = Scale(kMargin, scale), p.iconSize = Scale(kIconSize, scale), p.gap = Scale(kIconGap, scale);
+  const int wrap = std::min(Scale(kWrapWidth, scale),
+                            static_cast<int>((work.right - work.left) * 5 / 8) - 2 * p.margin - p.iconSize - p.gap);
   RECT text{0, 0, std::max(wrap, 1), 0};
   {
+    // Measured in the face the system gave, in the font as selected.
     WindowDC screen;
-    SelectedObject measuring(screen.get(), font.get());
+    SelectedObject measuring(screen.get(), p.font.get());
     RECT line{0, 0, 0, 0};
     DrawTextW(screen.get(), box.text.c_str(), -1, &line, kTextFormat | DT_SINGLELINE | DT_CALCRECT);
     if (line.right < text.right) text.right = line.right;
     DrawTextW(screen.get(), box.text.c_str(), -1, &text, kTextFormat | DT_CALCRECT);
   }
-  const int textWidth = text.right, textHeight = text.bottom;
-  const int content = std::max(iconSize, textHeight);
-  const int buttonWidth = Scale(kButtonWidth, dpi), buttonHeight = Scale(kButtonHeight, dpi);
-  const int clientWidth = std::max(margin + iconSize + gap + textWidth + margin, buttonWidth + 2 * margin);
-  const int buttonTop = margin + content + margin;
-  const int clientHeight = buttonTop + buttonHeight + margin;
+  p.text = SIZE{text.right, text.bottom};
+  const int content = std::max<int>(p.iconSize, p.text.cy);
+  p.buttonWidth = Scale(kButtonWidth, scale), p.buttonHeight = Scale(kButtonHeight, scale);
+  p.client = SIZE{std::max<LONG>(p.margin + p.iconSize + p.gap + p.text.cx + p.margin, p.buttonWidth + 2 * p.margin),
+                  p.margin + content + p.margin + p.buttonHeight + p.margin};
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
+  const RECT frame = AdjustForDpi(RECT{0, 0, p.client.cx, p.client.cy}, kStyle, exStyle, dpi);
+  p.frame = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+  return p;
+}
+
+// Makes the font and icon for the dpi and lays the box out around its text, at the largest
+// scale from the dpi down at which it fits the work area. Centred on the screen, or with its top
+// left at `at`.
+void LayOut(HWND dialog, Box& box, UINT dpi, const POINT* at) {
+  box.dpi = dpi;
+  const RECT work = at ? WorkAreaNear(RECT{at->x, at->y, at->x + 1, at->y + 1}) : WorkAreaOf(dialog);
+  BoxPlan p = LargestThatFits(dpi, work, [&](UINT scale) { return PlanBox(dialog, box, dpi, scale, work); });
+  const int content = std::max<int>(p.iconSize, p.text.cy);
+  const int buttonTop = p.margin + content + p.margin;
 
   HWND iconControl = GetDlgItem(dialog, kIconId), textControl = GetDlgItem(dialog, kTextId);
   HWND button = GetDlgItem(dialog, IDOK);
-  for (HWND control : {textControl, button}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-  UniqueIcon icon = LoadKindIcon(box.kind.icon, iconSize);
+  for (HWND control : {textControl, button}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(p.font.get()), FALSE);
+  UniqueIcon icon = LoadKindIcon(box.kind.icon, p.iconSize);
   SendMessageW(iconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon.get()), 0);
   // Only now that the controls hold the new ones may the old font and icon go.
-  box.font = std::move(font);
+  box.font = std::move(p.font);
   box.icon = std::move(icon);
 
-  Place(iconControl, RECT{margin, margin + (content - iconSize) / 2, margin + iconSize, margin + (content + iconSize) / 2});
-  const int textLeft = margin + iconSize + gap, textTop = margin + (content - textHeight) / 2;
-  Place(textControl, RECT{textLeft, textTop, textLeft + textWidth, textTop + textHeight});
-  const int buttonLeft = (clientWidth - buttonWidth) / 2;
-  Place(button, RECT{buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight});
+  const int iconTop = p.margin + (content - p.iconSize) / 2;
+  Place(iconControl, RECT{p.margin, iconTop, p.margin + p.iconSize, iconTop + p.iconSize});
+  const int textLeft = p.margin + p.iconSize + p.gap, textTop = p.margin + (content - p.text.cy) / 2;
+  Place(textControl, RECT{textLeft, textTop, textLeft + p.text.cx, textTop + p.text.cy});
+  const int buttonLeft = (p.client.cx - p.buttonWidth) / 2;
+  Place(button, RECT{buttonLeft, buttonTop, buttonLeft + p.buttonWidth, buttonTop + p.buttonHeight});
 
-  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
-  RECT frame = AdjustForDpi(RECT{0, 0, clientWidth, clientHeight}, kStyle, exStyle, dpi);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  const LONG w = p.frame.cx, h = p.frame.cy;
   const POINT topLeft = at ? *at
                            : POINT{(GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2};
-  frame = InsideWorkArea(RECT{topLeft.x, topLeft.y, topLeft.x + w, topLeft.y + h});
-  Place(dialog, frame);
+  Place(dialog, MovedInside(RECT{topLeft.x, topLeft.y, topLeft.x + w, topLeft.y + h}, work));
   InvalidateRect(dialog, nullptr, TRUE);
 }
 

@@ -38,11 +38,15 @@ RECT AdjustForDpi(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
   return r;
 }
 
-RECT InsideWorkArea(RECT r) {
+RECT WorkAreaNear(const RECT& r) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) return r;
-  const RECT& work = monitor.rcWork;
+  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return monitor.rcWork;
+}
+
+RECT MovedInside(RECT r, const RECT& work) {
   LONG dx = 0, dy = 0;
   if (r.right > work.right) dx = work.right - r.right;
   if (r.left + dx < work.left) dx = work.left - r.left;
@@ -51,6 +55,8 @@ RECT InsideWorkArea(RECT r) {
   OffsetRect(&r, dx, dy);
   return r;
 }
+
+RECT InsideWorkArea(RECT r) { return MovedInside(r, WorkAreaNear(r)); }
 
 void BecomeDpiAware() {
   using ContextFn = BOOL(WINAPI*)(HANDLE);

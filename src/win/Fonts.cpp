@@ -25,12 +25,41 @@ int CellHeight(HDC dc, HFONT font) {
   return GetTextMetricsW(dc, &tm) ? tm.tmHeight : 0;
 }
 
-// How wide a face runs, by the letters dialog units are measured with.
+// The letters dialog units are measured with.
+constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// How wide a face runs, by those letters.
 int SampleWidth(HDC dc, HFONT font) {
-  static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SelectedObject selected(dc, font);
   SIZE extent{};
   return GetTextExtentPoint32W(dc, kLetters, lstrlenW(kLetters), &extent) ? extent.cx : 0;
+}
+
+// Whether the font draws those letters within the width the system measures for them, or a
+// pixel past, as a smoothed glyph's edge may be. Some
+// faces come at some sizes as bitmaps of their own that are drawn wider than measured (under
+// Wine, the face standing in for the designer's at 17 px runs 4 % past its measure): every text
+// laid out by that measure would be cut at its end.
+bool DrawsWithinItsMeasure(HDC dc, HFONT font) {
+  SelectedObject selected(dc, font);
+  SIZE extent{};
+  TEXTMETRICW tm{};
+  const int count = lstrlenW(kLetters);
+  if (!GetTextExtentPoint32W(dc, kLetters, count, &extent) || !GetTextMetricsW(dc, &tm)) return false;
+  const Canvas canvas = WhiteCanvas(extent.cx + 2 * tm.tmHeight, tm.tmHeight);
+  UniqueDC memory(CreateCompatibleDC(dc));
+  if (!canvas.bitmap || !memory) return true;  // no way to tell: the measure stands
+  {
+    SelectedObject drawnOn(memory.get(), canvas.bitmap.get()), drawnWith(memory.get(), font);
+    SetBkMode(memory.get(), TRANSPARENT);
+    SetTextColor(memory.get(), RGB(0, 0, 0));
+    TextOutW(memory.get(), 0, 0, kLetters, count);
+    GdiFlush();
+  }
+  for (int x = canvas.width - 1; x > extent.cx; --x)
+    for (int y = 0; y < canvas.height; ++y)
+      if (canvas.Inked(x, y)) return false;
+  return true;
 }
 
 // Within a pixel of the designer's cell scaled.
@@ -40,16 +69,19 @@ bool CellFits(int cell, UINT dpi) {
 
 // The face at the cell, of those within a pixel of the designer's and no taller than a line's box
 // scaled, whose text runs as wide as the designer's scaled: a face wider than the designer's
-// would need more lines in the labels.
+// would need more lines in the labels. A pixel taller only where no such size draws within its
+// measure.
 UniqueFont AtTheDesignersWidth(HDC dc, const wchar_t* face, UINT dpi) {
   const UniqueFont designer = Make(kFontFace, -kFontEmHeight);
   const int wanted = Scale(SampleWidth(dc, designer.get()), dpi);
+  const int scaled = Scale(kFontCellHeight, dpi);
   UniqueFont best;
   int bestMiss = 0;
-  for (int cell = Scale(kFontCellHeight, dpi); cell >= Scale(kFontCellHeight, dpi) - 1; --cell) {
+  for (const int cell : {scaled, scaled - 1, scaled + 1}) {
+    if (best && cell > scaled) break;
     if (!CellFits(cell, dpi)) continue;
     UniqueFont font = Make(face, cell);
-    if (!font || !CellFits(CellHeight(dc, font.get()), dpi)) continue;
+    if (!font || !CellFits(CellHeight(dc, font.get()), dpi) || !DrawsWithinItsMeasure(dc, font.get())) continue;
     const int miss = std::abs(SampleWidth(dc, font.get()) - wanted);
     if (!best || miss < bestMiss) {
       best = std::move(font);

@@ -25,7 +25,10 @@ class TForm : public TObject {
   void Close();
   bool Visible() const;
   UINT Dpi() const { return dpi_; }
-  // The font every control of the window draws with, made for its dpi.
+  // The scale the window is laid out at, in dots per inch as a dpi is: its dpi, or less where the
+  // window would not fit its monitor's work area at its dpi. Its font and pictures are made for it.
+  UINT LayoutScale() const { return scaling_.font; }
+  // The font every control of the window draws with, made for its scale.
   HFONT Font() const { return font_.get(); }
   // The control with this id, or nullptr.
   TControl* FindControl(int id) const;
@@ -47,26 +50,62 @@ class TForm : public TObject {
   void SetCancelButton(TControl& button) { cancelButton_ = &button; }
 
  private:
+  // How the table is laid out: the font made for `font`, lengths across scaled as at `across`
+  // and lengths down as at `down`, each a scale in dots per inch and none below `font`. Across
+  // and down are `font` but where the face the system gave needs more room than the designer's.
+  struct Scaling {
+    UINT font = 96, across = 96, down = 96;
+  };
+  // One layout of the window, made before any control is touched.
+  struct Plan {
+    Scaling scaling;
+    UniqueFont font;
+    std::vector<RECT> at;  // each item's control, in table order
+    SIZE client{}, frame{};
+  };
+  // What an item's text needs on one line in the window's font, its control's own edges and
+  // glyph included; nothing for a word-wrapped label, which grows to its text as it is placed.
+  struct Extent {
+    LONG cx = 0, cy = 0;
+  };
+
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   TControl* FromHandle(HWND handle) const;
-  void ApplyDpi(UINT dpi, const RECT* suggested);
-  // The one layout of the controls, at creation and at each change of dpi: makes the font for
-  // the dpi, makes each control where it goes or moves it there and gives it the font, and only
-  // then lets the old font go, so that no control ever holds a deleted one.
-  void LayOut(UINT dpi);
-  // Where every item's control goes at the current dpi, in table order; `measuring` holds the
-  // window's font at that dpi. `taller` is how much the client area grows for labels' texts.
-  std::vector<RECT> Placements(HDC measuring, LONG& taller) const;
+  // The window laid out at its dpi for the work area of the monitor it goes to, and put there:
+  // with its top left at `at`'s where given (where Windows suggests it, or where it stands), else
+  // where it was designed to stand; inside the work area.
+  void Fit(UINT dpi, const RECT* at);
+  // Fit again where it stands, should the work area around it have changed: another monitor, or
+  // the same one's size or taskbar.
+  void Refit();
+  // The layout at the largest scale that fits `work`, from `dpi` down.
+  Plan PlanFor(UINT dpi, const RECT& work) const;
+  Plan PlanAt(UINT dpi, UINT scale) const;
+  // Makes each control where the plan puts it or moves it there and gives it the plan's font, and
+  // only then lets the old font go, so that no control ever holds a deleted one.
+  void Apply(Plan&& plan);
+  std::vector<Extent> OneLineExtents(HDC measuring, UINT dpi) const;
+  // The smallest scale across, from the font's up, at which every one-line text fits its control.
+  UINT AcrossFor(UINT scale, const std::vector<Extent>& need) const;
+  bool FitsAcross(const Scaling& scaling, const std::vector<Extent>& need) const;
+  // The same down: each one-line text's height inside its control's.
+  UINT DownFor(UINT scale, const std::vector<Extent>& need) const;
+  // Where every item's control goes at the scaling, in table order; `measuring` holds the
+  // window's font. `taller` is how much the client area grows for labels' texts.
+  std::vector<RECT> Placements(HDC measuring, const Scaling& scaling, const std::vector<Extent>& need,
+                               LONG& taller) const;
   // How far down the item at `index` may reach: the top of the nearest sibling below it that
-  // shares some of its width, or the bottom of its container, grown by `taller` for the window.
-  LONG RoomBelow(int index, const std::vector<RECT>& at, LONG taller) const;
-  // Where the item's control goes at the current DPI, before a word-wrapped label grows to its
-  // text; `measuring` holds the window's font.
-  RECT ControlRect(const LayoutItem& item, HDC measuring) const;
+  // shares some of its width (less a paragraph's gap above a label), or the bottom of its
+  // container, grown by `taller` for the window.
+  LONG RoomBelow(int index, const std::vector<RECT>& at, const Scaling& scaling, LONG taller) const;
+  // Where the item's control goes at the scaling, before a word-wrapped label grows to its text.
+  RECT ControlRect(const LayoutItem& item, const Scaling& scaling, const Extent& need) const;
   const LayoutItem& ItemFor(int id) const;
-  // The frame at the dpi: centred on the screen or at its designed place, inside the work area.
-  RECT WindowRectFor(UINT dpi) const;
+  // The frame of this size where it was designed to stand at the dpi: centred on the screen or
+  // at its designed place; not yet moved inside the work area.
+  RECT DesignedFrame(SIZE frame, UINT dpi) const;
+  SIZE FrameSize(SIZE client, UINT dpi) const;
   void CreateToolTip();
   void RestoreFocus();
 
@@ -76,7 +115,10 @@ class TForm : public TObject {
   UniqueWindow tooltip_;
   UniqueFont font_;
   UINT dpi_ = 96;
-  LONG taller_ = 0;  // what labels' texts add to the client area's height at dpi_
+  Scaling scaling_;
+  RECT work_{};  // the work area the window was laid out for
+  bool placing_ = false;  // while it moves itself
+  bool moving_ = false;   // while the user drags it
   std::vector<TControl*> controls_;
   TControl* initialFocus_ = nullptr;
   TControl* cancelButton_ = nullptr;

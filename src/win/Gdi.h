@@ -2,6 +2,7 @@
 // borrowed for a while. Handles that are only looked at stay plain HWND/HDC.
 #pragma once
 #include <windows.h>
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -57,6 +58,33 @@ class PaintDC {
   PAINTSTRUCT paint_{};
   HDC dc_;
 };
+
+// A white 32-bit DIB section to draw on and read back: `pixels` holds 0x00RRGGBB values, row
+// by row from the top. Its bitmap is null where it could not be made.
+struct Canvas {
+  UniqueBitmap bitmap;
+  DWORD* pixels = nullptr;
+  int width = 0, height = 0;
+  bool Inked(int x, int y) const { return (pixels[static_cast<size_t>(y) * width + x] & 0x00FFFFFFu) != 0x00FFFFFFu; }
+};
+inline Canvas WhiteCanvas(int width, int height) {
+  Canvas canvas;
+  if (width <= 0 || height <= 0) return canvas;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  canvas.bitmap.reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!canvas.bitmap || !bits) return Canvas{};
+  canvas.pixels = static_cast<DWORD*>(bits);
+  canvas.width = width, canvas.height = height;
+  std::fill(canvas.pixels, canvas.pixels + static_cast<size_t>(width) * height, 0x00FFFFFFu);
+  return canvas;
+}
 
 // An object selected into a device context, the one before it selected again at the end.
 class SelectedObject {

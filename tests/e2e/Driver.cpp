@@ -287,6 +287,17 @@ bool IsCentredOnScreen(HWND window) {
   return r.left == (GetSystemMetrics(SM_CXSCREEN) - w) / 2 && r.top == (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
 }
 
+bool WithoutWinesFonts() {
+  wchar_t value[16] = L"";
+  return GetEnvironmentVariableW(L"TARVELLE_E2E_FONTS", value, 16) && std::wstring(value) == L"none";
+}
+
+std::wstring ScreenName() {
+  wchar_t value[64] = L"";
+  const DWORD length = GetEnvironmentVariableW(L"TARVELLE_E2E_SCREEN", value, 64);
+  return length < 64 ? std::wstring(value, length) : std::wstring();
+}
+
 UINT ExpectedDpi() {
   wchar_t value[16] = L"";
   if (!GetEnvironmentVariableW(L"TARVELLE_E2E_DPI", value, 16)) return 96;

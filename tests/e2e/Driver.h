@@ -117,6 +117,11 @@ bool IsCentredOnScreen(HWND window);
 // The dpi the display is expected to run at (TARVELLE_E2E_DPI, 96 when unset); what the windows
 // must look like at it is in layout_check.
 UINT ExpectedDpi();
+// Whether the run's prefix was made without Wine's own fonts (TARVELLE_E2E_FONTS=none), as
+// Debian's Wine makes one, so that the designer's face is missing and another stands in.
+bool WithoutWinesFonts();
+// The screen tests/e2e/at-dpi started the run on (TARVELLE_E2E_SCREEN), empty when it chose none.
+std::wstring ScreenName();
 
 // The folder and file helpers, shared with the in-process tests.
 using test_files::Exists;

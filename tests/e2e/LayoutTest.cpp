@@ -2,7 +2,10 @@
 // 96 dpi, and the rectangles written out for 144 dpi when run again in a prefix at 144 dpi, where
 // the program, being per-monitor aware, lays itself out in real pixels; and at 120, 168 and 192
 // dpi as well every text whole, the font at 8 points, both message boxes whole and every window
-// on the work area, which are checked on an 800 by 600 screen too.
+// whole on the work area. The same on smaller screens (800 by 600, 1280 by 720, one with a
+// taskbar), where a window that would not fit at its dpi is laid out smaller, and in a prefix
+// without Wine's fonts, where another face than the designer's stands in and the windows make
+// room for it. tests/e2e/CMakeLists.txt says which entry runs which.
 #include "Steps.h"
 #include "../shared/ExpectedWrites.h"
 #include "../shared/LayoutCheck.h"
@@ -79,26 +82,40 @@ TEST_F(Layout, EveryWindowAndControlIsWhereItsTableSays) {
   }
 }
 
-// Measured in a font made alike here, as Wine passes no font handle between processes.
+// The scale the window is laid out at, read back from it: 0 fails the test.
+UINT ScaleOf(HWND window, const win::FormLayout& layout) {
+  const UINT scale = layout_check::LaidOutScale(window, layout, ExpectedDpi());
+  EXPECT_NE(scale, 0u) << "the controls' heights are those of no scale";
+  return scale;
+}
+
+// Measured in a font made alike here, as Wine passes no font handle between processes, at the
+// scale the window is laid out at.
 TEST_F(Layout, EveryTextShowsWholeAndNoControlsOverlap) {
-  const win::UniqueFont font = layout_check::WindowFont(ExpectedDpi());
+  // What this run is for: the designer's face there, or, without Wine's fonts, another.
+  ASSERT_EQ(layout_check::HasDesignersFace(), !WithoutWinesFonts()) << "the prefix is not the one this run is for";
   for (const Window& w : kWindows) {
     SCOPED_TRACE(testing::PrintToString(w.className));
     HWND window = program.Window(w.className);
     ASSERT_NE(window, nullptr);
+    const UINT scale = ScaleOf(window, w.layout);
+    SCOPED_TRACE("laid out at " + std::to_string(scale));
+    const win::UniqueFont font = layout_check::WindowFont(scale);
     const auto found = layout_check::CutOrCrowded(window, w.layout, ExpectedDpi(), [&](HWND) { return font.get(); });
     EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
   }
 }
 
-// The field's line and a sample's width, as the field draws them, against 8 points at the dpi
+// The field's line and a sample's width, as the field draws them, against 8 points at the scale
 // rather than against a font made here: past its bitmaps' sizes the designer's face stops growing.
+// Another face runs as wide as it runs: then only its line's height is held to 8 points.
 TEST_F(Layout, TextGrowsWithTheDpi) {
+  const UINT scale = ScaleOf(main, kMainWindow);
   HWND edit = Item(IDC_EDITOPTIONS2);
   // The bar marks where the sample ends: the field gives no position past its last character.
   SetText(edit, std::wstring(layout_check::kSample) + L"|");
   const TextMetrics drawn = EditTextMetrics(edit);
-  EXPECT_EQ(layout_check::FontMisfit(ExpectedDpi(), drawn.lineHeight, drawn.textWidth), "");
+  EXPECT_EQ(layout_check::FontMisfit(scale, drawn.lineHeight, drawn.textWidth, !WithoutWinesFonts()), "");
 }
 
 // Both boxes, after a write that succeeds with the longest confirmation and after one that fails:
@@ -106,7 +123,6 @@ TEST_F(Layout, TextGrowsWithTheDpi) {
 TEST_F(Layout, EveryBoxShowsItsTextWholeInsideTheWorkArea) {
   for (int id : {IDC_RBTN32BIT, IDC_RBDRV2, IDC_RBC16M}) ASSERT_NO_FATAL_FAILURE(Choose(id));
   TempFolder folder;
-  const win::UniqueFont font = layout_check::WindowFont(ExpectedDpi());
   const struct {
     std::wstring directory, text;
   } writes[] = {
@@ -122,7 +138,11 @@ TEST_F(Layout, EveryBoxShowsItsTextWholeInsideTheWorkArea) {
     HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no message box";
     EXPECT_EQ(Text(GetDlgItem(box, layout_check::kBoxTextId)), write.text);
-    const auto found = layout_check::BoxCutOrOff(box, ExpectedDpi(), font.get());
+    const UINT scale = layout_check::BoxScale(box, ExpectedDpi());
+    ASSERT_NE(scale, 0u) << "the box's button and icon are of no scale";
+    const win::UniqueFont font = layout_check::WindowFont(scale);
+    auto found = layout_check::BoxCutOrOff(box, ExpectedDpi(), font.get());
+    for (const std::string& f : layout_check::OffOrShrunkTooFar(box, scale, ExpectedDpi())) found.push_back(f);
     EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
     // Measured in the font made here, which is not the box's own if the box is laid out in
     // another, as the system's is: then the text's control is not the size of its text here.
@@ -138,6 +158,33 @@ TEST_F(Layout, EveryBoxShowsItsTextWholeInsideTheWorkArea) {
     }
     Click(GetDlgItem(box, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(main); })) << "the box stayed";
+  }
+}
+
+// Each window whole inside the work area, its frame's every edge: laid out at its dpi where it
+// fits there, else at the largest scale that fits. Where the designer's face is there and the
+// designed size fits, that size exactly.
+TEST_F(Layout, EveryWindowIsWholeInsideTheWorkAreaAtTheLargestScaleThatFits) {
+  ASSERT_NE(Open(IDC_BTNAIDE, L"TFormAide"), nullptr);
+  ASSERT_NE(Open(IDC_BTNABOUT, L"TFormAbout"), nullptr);
+  const UINT dpi = ExpectedDpi();
+  for (const Window& w : kWindows) {
+    SCOPED_TRACE(testing::PrintToString(w.className));
+    HWND window = program.Window(w.className);
+    const UINT scale = ScaleOf(window, w.layout);
+    const auto found = layout_check::OffOrShrunkTooFar(window, scale, dpi);
+    EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+    if (WithoutWinesFonts() || (dpi != 96 && dpi != 144)) continue;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const SIZE client = ClientSize(window), designed = layout_check::ClientSize(w.layout, dpi);
+    const RECT work = layout_check::WorkAreaOf(window);
+    const bool designedFits = frame.right - frame.left - client.cx + designed.cx <= work.right - work.left &&
+                              frame.bottom - frame.top - client.cy + designed.cy <= work.bottom - work.top;
+    if (!designedFits) continue;
+    EXPECT_EQ(scale, dpi);
+    EXPECT_EQ(client.cx, designed.cx);
+    EXPECT_EQ(client.cy, designed.cy);
   }
 }
 

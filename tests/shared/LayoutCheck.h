@@ -111,13 +111,34 @@ inline const Control144 kControls144[] = {
   throw std::logic_error("no layout written out for " + std::to_string(dpi) + " dpi");
 }
 
-inline const FontAt& FontFor(UINT dpi) {
+// At a scale the table does not name, such as one a window shrank to so as to fit its screen, the
+// same shares of 96 dpi's measures, with no character height written out.
+inline FontAt FontFor(UINT dpi) {
   for (const FontAt& f : kFontHeights)
     if (f.dpi == dpi) return f;
-  NoExpectation(dpi);
+  return FontAt{dpi, 0, 13.0 * dpi / 96, 92.0 * dpi / 96};
 }
 
-inline int FontHeight(UINT dpi) { return FontFor(dpi).height; }
+inline int FontHeight(UINT dpi) {
+  const FontAt f = FontFor(dpi);
+  if (!f.height) NoExpectation(dpi);
+  return f.height;
+}
+
+// Whether the system has the designer's face itself, rather than another it maps the name onto,
+// as a Wine prefix without Wine's own fonts does.
+inline bool HasDesignersFace() {
+  LOGFONTW lf{};
+  lf.lfHeight = -11;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(lf.lfFaceName, kFontFace, LF_FACESIZE);
+  win::UniqueFont font(CreateFontIndirectW(&lf));
+  win::WindowDC dc;
+  win::SelectedObject selected(dc.get(), font.get());
+  wchar_t face[LF_FACESIZE] = L"";
+  GetTextFaceW(dc.get(), LF_FACESIZE, face);
+  return std::wstring(face) == kFontFace;
+}
 
 inline const PlacesAt& PlacesFor(UINT dpi) {
   for (const PlacesAt& p : kPlaces)
@@ -126,26 +147,29 @@ inline const PlacesAt& PlacesFor(UINT dpi) {
 }
 
 // What is wrong with a font's size at the dpi, given its cell's height and the width it draws
-// kSample in; empty when it is 8 points there.
-inline std::string FontMisfit(UINT dpi, int cell, int sampleWidth) {
-  const FontAt& want = FontFor(dpi);
+// kSample in; empty when it is 8 points there. A face other than the designer's runs as wide as
+// it runs, and so does the face standing in for it at a scale none of the common ones, such as
+// one a window shrank to: then only the cell is held to 8 points.
+inline std::string FontMisfit(UINT dpi, int cell, int sampleWidth, bool designersFace = true) {
+  const FontAt want = FontFor(dpi);
   std::string found;
   if (cell < want.cell - 1 || cell > want.cell + 1)
     found += "a cell of " + std::to_string(cell) + " px for " + std::to_string(want.cell) + "; ";
-  if (sampleWidth < want.sample * (1 - kSampleSlack) || sampleWidth > want.sample * (1 + kSampleSlack))
+  if (designersFace && want.height &&
+      (sampleWidth < want.sample * (1 - kSampleSlack) || sampleWidth > want.sample * (1 + kSampleSlack)))
     found += "the sample " + std::to_string(sampleWidth) + " px wide for " + std::to_string(want.sample);
   return found;
 }
 
 // The same for a font of this process.
-inline std::string FontMisfit(UINT dpi, HFONT font) {
+inline std::string FontMisfit(UINT dpi, HFONT font, bool designersFace = true) {
   win::WindowDC dc;
   win::SelectedObject selected(dc.get(), font);
   TEXTMETRICW tm{};
   SIZE sample{};
   GetTextMetricsW(dc.get(), &tm);
   GetTextExtentPoint32W(dc.get(), kSample, lstrlenW(kSample), &sample);
-  return FontMisfit(dpi, tm.tmHeight, sample.cx);
+  return FontMisfit(dpi, tm.tmHeight, sample.cx, designersFace);
 }
 
 // Where a frame of this size stands when asked for at `wanted`: moved inside the work area of
@@ -216,9 +240,10 @@ inline RECT TextRect(HFONT font, const std::wstring& text, int width, UINT forma
 constexpr UINT kLabelFormat = DT_WORDBREAK | DT_NOPREFIX | DT_CENTER;
 
 // The box; but a one-line label whose text is wider in `font` than its box grows to the text, by
-// as much on each side (the odd pixel to the right), no wider than its container and moved back
-// inside the container where it would cross an edge; and a word-wrapped label whose text needs
-// more lines than its box holds grows downward to the text's height.
+// as much on each side (the odd pixel to the right), keeping from its container's edges at least
+// the box's distance from the nearer one, and moved back where it would come closer; and a
+// word-wrapped label whose text needs more lines than its box holds grows downward to the text's
+// height.
 inline RECT Bounds(const win::FormLayout& layout, const win::LayoutItem& item, UINT dpi, HFONT font) {
   RECT r = Box(item, dpi);
   if (item.kind != win::Kind::Label || !item.text) return r;
@@ -230,9 +255,10 @@ inline RECT Bounds(const win::FormLayout& layout, const win::LayoutItem& item, U
   if (text <= box) return r;
   const RECT container =
       item.parent ? Box(ItemOf(layout, item.parent), dpi) : RECT{0, 0, ClientSize(layout, dpi).cx, 0};
-  const int room = container.right - container.left;
-  const int wanted = std::min(text, room);
-  r.left = std::clamp(r.left - (wanted - box) / 2, 0L, static_cast<LONG>(room - wanted));
+  const LONG room = container.right - container.left;
+  const LONG margin = std::max(0L, std::min(r.left, room - r.right));
+  const LONG wanted = std::min<LONG>(text, room - 2 * margin);
+  r.left = std::clamp(r.left - (wanted - box) / 2, margin, room - margin - wanted);
   r.right = r.left + wanted;
   return r;
 }
@@ -286,6 +312,30 @@ inline RECT Painted(HWND control, const win::LayoutItem& item, HFONT font) {
   RECT container = Client(GetParent(control)), inside{};
   IntersectRect(&inside, &r, &container);
   return inside;
+}
+
+// How many pixels past its measure (DrawTextW's, on one line) the text is drawn in the font, as
+// some faces' small sizes are, from bitmaps of their own; 0 when it is drawn within it, or a
+// pixel past, as a smoothed glyph's edge may be. Every text laid out by that measure would
+// otherwise be cut at its end.
+inline int DrawnPastItsMeasure(HFONT font, const std::wstring& text, UINT format) {
+  const RECT measure = TextRect(font, text, 0, format | DT_SINGLELINE);
+  const win::Canvas canvas = win::WhiteCanvas(measure.right + 2 * measure.bottom, measure.bottom);
+  win::WindowDC screen;
+  win::UniqueDC memory(CreateCompatibleDC(screen.get()));
+  if (!canvas.bitmap || !memory) return 0;
+  {
+    win::SelectedObject on(memory.get(), canvas.bitmap.get()), with(memory.get(), font);
+    SetBkMode(memory.get(), TRANSPARENT);
+    SetTextColor(memory.get(), RGB(0, 0, 0));
+    RECT r{0, 0, canvas.width, canvas.height};
+    DrawTextW(memory.get(), text.c_str(), -1, &r, format | DT_SINGLELINE);
+    GdiFlush();
+  }
+  for (int x = canvas.width - 1; x > measure.right; --x)
+    for (int y = 0; y < canvas.height; ++y)
+      if (canvas.Inked(x, y)) return x + 1 - measure.right;
+  return 0;
 }
 
 // Texts cut off and controls drawn over one another in a window as it is now, one line for each;
@@ -346,6 +396,8 @@ inline std::vector<std::string> CutOrCrowded(HWND window, const win::FormLayout&
     if (need.right > std::min(width, shown) || need.bottom > height)
       say(item, "its text needs " + std::to_string(need.right) + " by " + std::to_string(need.bottom) +
                     " and shows in " + std::to_string(std::min(width, shown)) + " by " + std::to_string(height));
+    if (const int past = DrawnPastItsMeasure(font, text, item.kind == win::Kind::Label ? DT_NOPREFIX : 0))
+      say(item, "its text is drawn " + std::to_string(past) + " px past its measure");
     const RECT whole = BoundsInParent(control), container = Client(GetParent(control));
     RECT inside{};
     IntersectRect(&inside, &whole, &container);
@@ -369,6 +421,63 @@ inline std::vector<std::string> CutOrCrowded(HWND window, const win::FormLayout&
 // A font like the window's at a dpi, made in this process as the program makes it: the texts are
 // measured in it. Whether it is the right size FontMisfit says.
 inline win::UniqueFont WindowFont(UINT dpi) { return win::MakeWindowFont(dpi); }
+
+// The least a window or box is shrunk to; none is read back below it.
+constexpr UINT kSmallestScale = 24;
+
+// The scale a window is laid out at, read back from its controls: the largest, up to its dpi, at
+// which each button, field, option, panel and picture is as tall as its table's height at that
+// scale, and as wide, where such a scale is; else the largest at which they are as tall, since a
+// face wider than the designer's widens the window. 0 when there is none. (Down, the window
+// keeps its scale but where a label needs more lines.)
+inline UINT LaidOutScale(HWND window, const win::FormLayout& layout, UINT dpi) {
+  UINT tall = 0;
+  for (UINT scale = dpi; scale >= kSmallestScale; --scale) {
+    bool heights = true, widths = true;
+    for (int i = 0; i < layout.count && heights; ++i) {
+      const win::LayoutItem& item = layout.items[i];
+      if (item.kind == win::Kind::Label) continue;
+      const RECT r = BoundsInParent(ControlOf(window, item));
+      heights = r.bottom - r.top == MulDiv(item.bounds.height, static_cast<int>(scale), 96);
+      widths = widths && r.right - r.left == MulDiv(item.bounds.width, static_cast<int>(scale), 96);
+    }
+    if (heights && widths) return scale;
+    if (heights && !tall) tall = scale;
+  }
+  return tall;
+}
+
+// The same for a message box, from its OK button and its icon, 75 by 23 and 32 by 32 at 96 dpi.
+inline UINT BoxScale(HWND box, UINT dpi) {
+  const RECT ok = BoundsInParent(GetDlgItem(box, IDOK));
+  RECT icon{};
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (GetDlgCtrlID(child) != IDOK && GetDlgCtrlID(child) != 0xFFFF) icon = BoundsInParent(child);
+  for (UINT scale = dpi; scale >= kSmallestScale; --scale) {
+    const auto at = [&](int length) { return MulDiv(length, static_cast<int>(scale), 96); };
+    if (ok.right - ok.left == at(75) && ok.bottom - ok.top == at(23) && icon.right - icon.left == at(32)) return scale;
+  }
+  return 0;
+}
+
+// What is wrong with where a window or box stands, one line each: its frame crossing the edge of
+// its monitor's work area; shrunk to `scale` below its dpi while a larger scale would have fitted
+// too. A scale more may bring a larger font (its size comes in whole pixels), so a window shrunk
+// as far as it must may leave some room; no more than a share of the work area, across or down.
+constexpr double kShrunkFills = 0.85;
+inline std::vector<std::string> OffOrShrunkTooFar(HWND window, UINT scale, UINT dpi) {
+  std::vector<std::string> found;
+  RECT frame{}, inside{};
+  GetWindowRect(window, &frame);
+  const RECT work = WorkAreaOf(window);
+  IntersectRect(&inside, &frame, &work);
+  if (!EqualRect(&inside, &frame)) found.push_back("the frame " + Describe(frame) + " is not inside " + Describe(work));
+  if (scale && scale < dpi && frame.right - frame.left < kShrunkFills * (work.right - work.left) &&
+      frame.bottom - frame.top < kShrunkFills * (work.bottom - work.top))
+    found.push_back("shrunk to " + std::to_string(scale) + " for " + std::to_string(dpi) + " dpi, yet " +
+                    Describe(frame) + " leaves room in " + Describe(work));
+  return found;
+}
 
 // The message box's text control, by the id the system's box gives it too.
 constexpr int kBoxTextId = 0xFFFF;

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "../shared/LayoutCheck.h"
 #include "Support.h"
 #include "win/Dpi.h"
+#include "win/Fonts.h"
 #include "win/Timer.h"
 
 using namespace testing_support;
@@ -119,6 +121,54 @@ TEST_F(Dpi, EveryTextShowsWholeAtEightPointsAndNoControlsOverlapAtEachCommonScal
   }
 }
 
+// Past what the session's screen (1280 by 1024) holds at the dpi: each window laid out at the
+// largest scale that fits its work area, whole inside it, every text whole in its font at that
+// scale; at 96 dpi, where it fits, at its dpi and designed size again.
+TEST_F(Dpi, AWindowTooLargeForItsScreenAtItsDpiIsLaidOutAtTheLargestScaleThatFits) {
+  for (const UINT dpi : {240u, 288u, 96u}) {
+    SCOPED_TRACE("dpi " + std::to_string(dpi));
+    for (const Window& w : windows) {
+      SCOPED_TRACE(testing::PrintToString(w.layout.caption));
+      ChangeDpi(*w.form, dpi);
+      ASSERT_EQ(w.form->Dpi(), dpi);
+      const UINT scale = w.form->LayoutScale();
+      HWND window = w.form->Handle();
+      EXPECT_EQ(layout_check::LaidOutScale(window, w.layout, dpi), scale) << "as the tests from outside read it back";
+      EXPECT_EQ(layout_check::FontMisfit(scale, w.form->Font()), "") << "the window's font at " << scale;
+      auto found = layout_check::OffOrShrunkTooFar(window, scale, dpi);
+      for (const std::string& f : layout_check::CutOrCrowded(window, w.layout, dpi, FontHeldBy)) found.push_back(f);
+      EXPECT_EQ(found, std::vector<std::string>{}) << "laid out at " << scale;
+      if (dpi == 96) {
+        EXPECT_EQ(scale, 96u);
+        EXPECT_EQ(Describe(layout_check::Client(window)),
+                  Describe(RECT{0, 0, w.layout.clientWidth, w.layout.clientHeight}));
+      } else if (&w.layout == &layout::kMainWindow) {
+        EXPECT_LT(scale, dpi) << "437 px scaled is taller than the screen";
+      }
+    }
+  }
+}
+
+// A window shrunk to its screen is laid out at any scale, not only the common ones: at each, the
+// font is 8 points there, and draws every text of the windows within the width the system
+// measures for it, which the layout trusts.
+TEST(Fonts, AtEveryScaleTheWindowsFontIsEightPointsAndDrawnWithinItsMeasure) {
+  std::vector<std::string> found;
+  for (UINT scale = win::kSmallestScale; scale <= 288; ++scale) {
+    const win::UniqueFont font = win::MakeWindowFont(scale);
+    const std::string at = "at " + std::to_string(scale) + ": ";
+    const std::string misfit = layout_check::FontMisfit(scale, font.get());
+    if (!misfit.empty()) found.push_back(at + misfit);
+    for (const win::FormLayout* layout : {&layout::kMainWindow, &layout::kHelpWindow, &layout::kAboutWindow})
+      for (int i = 0; i < layout->count; ++i)
+        if (const wchar_t* text = layout->items[i].text)
+          if (const int past = layout_check::DrawnPastItsMeasure(font.get(), text, 0))
+            found.push_back(at + "control " + std::to_string(layout->items[i].id) + " drawn " + std::to_string(past) +
+                            " px past its measure");
+  }
+  EXPECT_EQ(found, std::vector<std::string>{});
+}
+
 // Records, as each control is given a font, whether the one it held until then still exists.
 class FontHandOver {
  public:
@@ -180,36 +230,76 @@ TEST_F(Dpi, NoControlHoldsADeletedFontDuringOrAfterAChange) {
   }
 }
 
-// The real box, moved to each common scaling while it is up: its font at 8 points, every word of
-// its text and its button's caption inside their controls, its controls apart, the box on the
-// work area. Its timer's ticks come through the box's own message loop.
-TEST_F(Dpi, TheBoxShowsItsTextWholeAtEightPointsAtEachCommonScaling) {
+// Shows the real box with the text and, once it is up, runs `check` on it, then presses OK; the
+// ticks of a timer come through the box's own message loop. False when no box was seen.
+bool WhileTheBoxIsUp(const std::wstring& text, const std::function<void(HWND)>& check) {
   HWND shown = nullptr;
   BoxWatch watch([&](const BoxWatch::Box& box) {
     if (!shown) shown = box.window;
   });
-  std::vector<std::string> found;
   bool checked = false;
   win::TTimer step;
   step.SetInterval(10);
   step.OnTimer = [&](win::TObject*) {
     if (!shown || checked) return;
     checked = true;
-    for (const UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
-      RECT suggested{};
-      GetWindowRect(shown, &suggested);
-      SendMessageW(shown, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-      const HFONT font = FontHeldBy(GetDlgItem(shown, layout_check::kBoxTextId));
-      const std::string at = "at " + std::to_string(dpi) + " dpi: ";
-      for (const std::string& f : layout_check::BoxCutOrOff(shown, dpi, font)) found.push_back(at + f);
-      const std::string misfit = layout_check::FontMisfit(dpi, font);
-      if (!misfit.empty()) found.push_back(at + misfit);
-    }
+    check(shown);
     PostMessageW(shown, WM_COMMAND, IDOK, 0);
   };
-  win::MessageDlg(expected::kWriteFailed, win::mtError);
-  EXPECT_TRUE(checked) << "no box seen";
+  win::MessageDlg(text, win::mtError);
+  return checked;
+}
+
+// What is wrong with the box after a change to the dpi: its text or button cut, its font not 8
+// points at the scale it is laid out at, the box off the work area or shrunk further than it had to.
+std::vector<std::string> BoxAt(HWND box, UINT dpi) {
+  RECT suggested{};
+  GetWindowRect(box, &suggested);
+  SendMessageW(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  const HFONT font = FontHeldBy(GetDlgItem(box, layout_check::kBoxTextId));
+  const UINT scale = layout_check::BoxScale(box, dpi);
+  const std::string at = "at " + std::to_string(dpi) + " dpi, laid out at " + std::to_string(scale) + ": ";
+  std::vector<std::string> found;
+  for (const std::string& f : layout_check::BoxCutOrOff(box, dpi, font)) found.push_back(at + f);
+  for (const std::string& f : layout_check::OffOrShrunkTooFar(box, scale, dpi)) found.push_back(at + f);
+  const std::string misfit = layout_check::FontMisfit(scale, font);
+  if (!misfit.empty()) found.push_back(at + misfit);
+  return found;
+}
+
+// The real box, moved to each common scaling while it is up: its font at 8 points, every word of
+// its text and its button's caption inside their controls, its controls apart, the box on the
+// work area.
+TEST_F(Dpi, TheBoxShowsItsTextWholeAtEightPointsAtEachCommonScaling) {
+  std::vector<std::string> found;
+  const bool seen = WhileTheBoxIsUp(expected::kWriteFailed, [&](HWND box) {
+    for (const UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
+      for (const std::string& f : BoxAt(box, dpi)) found.push_back(f);
+      EXPECT_EQ(layout_check::BoxScale(box, dpi), dpi) << "a short text's box fits the screen";
+    }
+  });
+  EXPECT_TRUE(seen) << "no box seen";
   EXPECT_EQ(found, std::vector<std::string>{});
+}
+
+// A text too long for the screen at 192 dpi: the box laid out smaller, at the largest scale at
+// which it fits, every word whole; at 96 dpi, where it fits, at its dpi again.
+TEST_F(Dpi, ABoxTallerThanItsScreenAtItsDpiIsLaidOutAtTheLargestScaleThatFits) {
+  std::wstring text;
+  while (text.size() < 3000) text += expected::kWriteFailed + L" ";
+  std::vector<std::string> found;
+  UINT shrunk = 0, again = 0;
+  const bool seen = WhileTheBoxIsUp(text, [&](HWND box) {
+    for (const std::string& f : BoxAt(box, 192)) found.push_back(f);
+    shrunk = layout_check::BoxScale(box, 192);
+    for (const std::string& f : BoxAt(box, 96)) found.push_back(f);
+    again = layout_check::BoxScale(box, 96);
+  });
+  EXPECT_TRUE(seen) << "no box seen";
+  EXPECT_EQ(found, std::vector<std::string>{});
+  EXPECT_GT(shrunk, 0u);
+  EXPECT_LT(shrunk, 192u) << "the text is too long to fit at 192 dpi";
+  EXPECT_EQ(again, 96u);
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ TEST(Pictures, EachBoxDrawsThePictureForItsWindowsNewDpi) {
       GetWindowRect(window, &suggested);
       SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(s.dpi, s.dpi), reinterpret_cast<LPARAM>(&suggested));
       ASSERT_EQ(b.form->Dpi(), s.dpi);
-      const int width = win::Scale(original.width, s.dpi), height = win::Scale(original.height, s.dpi);
+      // At the scale the window is laid out at: the main window at 240 dpi is taller than the screen.
+      const UINT scale = b.form->LayoutScale();
+      const int width = win::Scale(original.width, scale), height = win::Scale(original.height, scale);
       const Pixels want = tarvelle::picture::Resample(s.from < 0 ? original : Png(b.rendered[s.from]), width, height);
       const Pixels shown = Drawn(box);
       EXPECT_TRUE(Shows(shown, want, b.centred)) << "not the picture made for this dpi";
