@@ -8,16 +8,7 @@ namespace {
 
 using tarvelle::picture::Pixels;
 
-BITMAPINFO TopDown24(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
+BITMAPINFO TopDown24(int width, int height) { return TopDownFormat(width, height, 24); }
 
 // DIB rows are padded to four bytes; Pixels' rows are not.
 size_t Stride(int width) { return (static_cast<size_t>(width) * 3 + 3) / 4 * 4; }

@@ -59,6 +59,18 @@ class PaintDC {
   HDC dc_;
 };
 
+// An uncompressed DIB's format, its rows from the top down.
+inline BITMAPINFO TopDownFormat(int width, int height, WORD bitCount) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bitCount;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // A white 32-bit DIB section to draw on and read back: `pixels` holds 0x00RRGGBB values, row
 // by row from the top. Its bitmap is null where it could not be made.
 struct Canvas {
@@ -70,13 +82,7 @@ struct Canvas {
 inline Canvas WhiteCanvas(int width, int height) {
   Canvas canvas;
   if (width <= 0 || height <= 0) return canvas;
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO format = TopDownFormat(width, height, 32);
   void* bits = nullptr;
   canvas.bitmap.reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!canvas.bitmap || !bits) return Canvas{};
